@@ -1,0 +1,73 @@
+#include "console.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+
+namespace console {
+namespace {
+
+// The program's name, at the start of each message.
+const char* program_name = "";
+
+// Hands buffered output to standard output, or ends the program.
+bool drain_to_standard_output(void* /*context*/, const char* bytes,
+                              std::size_t count) {
+  if (platform::write_output(bytes, count)) return true;
+  standard_output().failed = true;
+  complain("no se pudo escribir en la salida estandar");
+  std::exit(EXIT_FAILURE);
+}
+
+// Fetches more of standard input, once every question so far is out.
+std::size_t fill_from_standard_input(void* /*context*/, char* into,
+                                     std::size_t room) {
+  flush();
+  return platform::read_input(into, room);
+}
+
+}  // namespace
+
+output& standard_output() {
+  static output out{.drain = drain_to_standard_output};
+  return out;
+}
+
+input& standard_input() {
+  static input in{.fill = fill_from_standard_input};
+  return in;
+}
+
+void begin(const char* program) { program_name = program; }
+
+void flush() { console::flush(standard_output()); }
+
+void pause() {
+  flush();
+  if (platform::run_pause_command()) return;
+  print("\nPresione una tecla para continuar . . . ");
+  flush();
+  if (platform::input_is_terminal()) platform::wait_for_key();
+  print("\n");
+  flush();
+}
+
+void complain(const char* message) {
+  output& out = standard_output();
+  if (!out.failed) flush();
+  // On a shared terminal, the message starts on a line of its own.
+  const bool mid_line = out.last != '\n' && platform::output_shares_terminal();
+  if (mid_line) platform::write_error("\n", 1);
+  platform::write_error(program_name, std::strlen(program_name));
+  platform::write_error(": ", 2);
+  platform::write_error(message, std::strlen(message));
+  platform::write_error("\n", 1);
+}
+
+int end(int status) {
+  flush();
+  return status;
+}
+
+}  // namespace console

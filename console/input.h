@@ -1,0 +1,57 @@
+// Reading answers the way a terminal delivers them: a line at a time.
+//
+// Bytes may arrive in blocks of any size, but the reads below behave as if
+// input were taken in one line (through its line feed) at a time, and the
+// next line only once everything of the previous one has been consumed.
+// "Pending" input is what is left of the line taken in last.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace console {
+
+// What became of a read.
+enum class answer {
+  given,         // the answer was read and stored
+  not_a_number,  // no integer converts; its text stays pending
+  end_of_input,  // the input ran out before the answer began
+};
+
+// Fetches up to `room` more bytes into `into`; returns how many, 0 at the end.
+using fill_function = std::size_t (*)(void* context, char* into,
+                                      std::size_t room);
+
+// A source of answers and the part of it taken in but not yet consumed.
+struct input {
+  fill_function fill = nullptr;   // where the bytes come from
+  void* context = nullptr;        // handed to `fill` on every call
+  std::size_t capacity = 65536;   // bytes held at most (16 or more)
+  std::vector<char> buffer{};     // room for `capacity` bytes, made on demand
+  std::size_t start = 0;          // first byte in `buffer` not yet consumed
+  std::size_t stop = 0;           // one past the last byte held in `buffer`
+  bool ended = false;             // `fill` has reported the end of input
+  bool line_open = false;         // a line is taken in, its line feed unread
+};
+
+// Drops what is left of the line taken in last, through its line feed;
+// nothing when that line has been consumed whole.
+void discard_pending(input& in);
+
+// Reads the rest of a line into `field` as a zero-ended text, without its
+// line feed or a carriage return just before it. What does not fit is
+// consumed and dropped. A last line without a line feed still counts.
+answer read_line(input& in, std::span<char> field);
+
+// Skips white space, then consumes a whole word and keeps as much of its
+// start as fits in `field`, zero-ended. The white space after it stays.
+answer read_word(input& in, std::span<char> field);
+
+// Skips white space and converts an optionally signed decimal integer in
+// the range of `value`. When nothing converts, `value` is left alone and the
+// text stays pending from its first character that is not white space.
+answer read_int(input& in, std::int32_t& value);
+
+}  // namespace console

@@ -1,0 +1,83 @@
+// lightest_woman: a survey over five days that reports the lightest woman.
+//
+// Each day takes one or more people: name, sex and weight. Across all days
+// the woman (sex answer starting with a lowercase f) with the lowest weight
+// is kept, and reported at the end.
+
+#include <array>
+#include <cstdint>
+
+#include "console.h"
+
+namespace {
+
+// Characters kept of a name; the rest of a longer line is dropped.
+constexpr std::size_t name_capacity = 127;
+
+// Days in the survey.
+constexpr std::int32_t last_day = 5;
+
+}  // namespace
+
+int main() {
+  using console::answer;
+  console::begin("lightest_woman");
+
+  std::int32_t day = 1;
+  std::array<char, name_capacity + 1> name{};
+  std::array<char, 2> sex{};
+  std::int32_t weight = 0;
+  std::int32_t choice = 0;
+  std::int32_t lightest_weight = 999999;
+  std::array<char, name_capacity + 1> lightest_name{};
+  bool input_ended = false;  // standard input ran out mid-survey
+
+  do {
+    console::print("\nDIA #", day);
+    ++day;
+    do {
+      console::print("\n\nIngrese su nombre:");
+      console::discard_pending();
+      if (console::read_line(name) == answer::end_of_input) {
+        input_ended = true;
+        break;
+      }
+
+      console::print("\n\nIngrese su sexo(m/f):");
+      console::discard_pending();
+      if (console::read_word(sex) == answer::end_of_input) {
+        input_ended = true;
+        break;
+      }
+
+      console::print("\n\nIngrese su peso:");
+      const answer weight_answer = console::read_int(weight);
+      if (weight_answer == answer::end_of_input) {
+        input_ended = true;
+        break;
+      }
+
+      // A weight that did not convert is no weight: she is not recorded.
+      if (weight_answer == answer::given && weight < lightest_weight &&
+          sex[0] == 'f') {
+        lightest_weight = weight;
+        lightest_name = name;
+      }
+
+      console::print("\n\nDesea ingresar otra persona?\n1:Si\n2:No\n:");
+      if (console::read_int(choice) == answer::end_of_input) {
+        input_ended = true;
+        break;
+      }
+    } while (choice == 1);
+  } while (day <= last_day && !input_ended);
+
+  console::print("\nLa mujer con el menor peso fue ", lightest_name.data(),
+                 ",con un peso de ", lightest_weight);
+  if (input_ended) {
+    console::complain("la entrada termino antes de completar la encuesta");
+    return console::end(1);
+  }
+  console::pause();
+  return console::end();
+}
