@@ -1,0 +1,77 @@
+// Runs the built programs as their users do: fed from a pipe or a file, or
+// in a conversation over a pipe pair or a pseudo-terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+// How a finished run is fed and where its output goes.
+struct run_options {
+  bool input_from_file = false;        // a regular file instead of a pipe
+  bool input_closed = false;           // no standard input at all
+  int input_file = -1;                 // an open file to read instead
+  std::string output_path{};           // a file to write to, such as /dev/full
+  bool output_closed = false;          // no standard output at all
+  std::size_t address_space_limit = 0; // bytes, 0 for none
+};
+
+// What a finished run left behind.
+struct run_result {
+  std::string out;       // standard output
+  std::string err;       // standard error
+  int status = -1;       // exit status, or 128 plus the ending signal
+  long peak_memory_kib;  // largest resident set, or the test's own if larger
+};
+
+// Runs `program` to its end with `input` as its standard input.
+run_result run(const std::string& program, std::string_view input,
+               const run_options& options = {});
+
+// A running program that is answered as it asks, the way a person would.
+class conversation {
+ public:
+  // Starts `program` on a pseudo-terminal, or else on a pair of pipes.
+  conversation(const std::string& program, bool on_terminal);
+  ~conversation();
+  conversation(const conversation&) = delete;
+  conversation& operator=(const conversation&) = delete;
+
+  // Waits until everything seen so far ends with `text` and nothing more
+  // comes for a moment, which is what a program waiting for input shows.
+  // On a terminal, each line feed of `text` is expected as CR LF.
+  bool expect(std::string_view text,
+              std::chrono::milliseconds patience = std::chrono::seconds(10));
+
+  // Types `text`.
+  void send(std::string_view text);
+
+  // Whether the program is still running.
+  bool running();
+
+  // Waits for the program's end; its status, or 128 plus the ending signal.
+  int wait();
+
+  // The terminal's local mode flags now (ECHO, ICANON, ...).
+  unsigned long terminal_flags() const;
+
+  std::string seen;  // everything the program has written so far
+
+ private:
+  // Takes in what the program has written within `patience`; false if none.
+  bool take_output(std::chrono::milliseconds patience);
+
+  pid_t pid_ = -1;       // the program
+  int to_program_ = -1;  // what we type goes in here
+  int from_program_ = -1;  // what it writes comes out here
+  int terminal_ = -1;    // the terminal's own end, kept to read its settings
+  int status_ = -1;      // set once the program has ended
+  bool on_terminal_;     // whether it runs on a pseudo-terminal
+};
+
+}  // namespace testing_support

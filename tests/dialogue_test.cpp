@@ -1,0 +1,280 @@
+// Both programs driven as users drive them, fed through a pipe or from a
+// file, with their whole standard output compared byte for byte.
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "test_names.h"
+#include "survey.h"
+
+namespace {
+
+using namespace survey;
+using testing_support::run;
+using testing_support::run_options;
+
+const std::string lightest_woman = LIGHTEST_WOMAN_PATH;
+const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
+
+// A survey that runs to its end: its answers, the people each day, and
+// whom the report names.
+struct complete_survey {
+  const char* what;          // the behaviour shown
+  std::string answers;       // standard input
+  std::vector<int> people;   // people asked on each day
+  std::string lightest;      // the name reported
+  std::int64_t weight;       // the weight reported
+};
+
+// Shown in test reports by what it shows.
+void PrintTo(const complete_survey& c, std::ostream* os) { *os << c.what; }
+
+const complete_survey complete_surveys[] = {
+    {"one woman a day; a later day's lighter woman replaces an earlier one",
+     "Ana\nf\n60\n2\nBea\nf\n55\n2\nCarla\nf\n70\n2\nDora\nf\n50\n2\n"
+     "Eva\nf\n52\n2\n",
+     {1, 1, 1, 1, 1}, "Dora", 50},
+    {"several people a day, only 1 continues the day",
+     "Ana\nf\n60\n1\nBea\nf\n58\n1\nCarl\nm\n40\n2\n" + quiet_days(4),
+     {3, 1, 1, 1, 1}, "Bea", 58},
+    {"2, 0 and 7 all end the day",
+     "A\nm\n1\n0\nB\nm\n1\n7\nC\nf\n3\n2\n" + quiet_days(2),
+     {1, 1, 1, 1, 1}, "C", 3},
+    {"a tie keeps the woman entered first",
+     "Ana\nf\n50\n1\nBea\nf\n50\n2\n" + quiet_days(4),
+     {2, 1, 1, 1, 1}, "Ana", 50},
+    {"capital F, m and other answers are not women",
+     "Ana\nF\n40\n1\nBeto\nm\n30\n1\nCris\nx\n20\n1\nDora\nf\n90\n2\n" +
+         quiet_days(4),
+     {4, 1, 1, 1, 1}, "Dora", 90},
+    {"a sex word is judged by its first character",
+     "Fe\nfemenino\n45\n2\n" + quiet_days(4), {1, 1, 1, 1, 1}, "Fe", 45},
+    {"a woman of 999999 is not recorded; nobody recorded leaves 999999",
+     "Ana\nf\n999999\n2\n" + quiet_days(4), {1, 1, 1, 1, 1}, "", 999999},
+    {"negative weights compare as numbers",
+     "Ana\nf\n3\n1\nBea\nf\n-5\n2\n" + quiet_days(4), {2, 1, 1, 1, 1}, "Bea",
+     -5},
+    {"a name of two words, reported whole",
+     "Ana Maria\nf\n50\n2\n" + quiet_days(4), {1, 1, 1, 1, 1}, "Ana Maria",
+     50},
+    {"an empty name can be the one reported",
+     "\nf\n50\n2\n" + quiet_days(4), {1, 1, 1, 1, 1}, "", 50},
+    {"empty lines at sex, weight and another-person are skipped",
+     "Ana\n\n\nf\n\n50\n\n\n2\n" + quiet_days(4), {1, 1, 1, 1, 1}, "Ana",
+     50},
+    {"weight and another-person typed ahead on the sex line",
+     "Ana\nf 50 1\nBea\nf 45 2\n" + quiet_days(4), {2, 1, 1, 1, 1}, "Bea",
+     45},
+    {"55kg: 55 is stored, kg fails the next answer and is dropped",
+     "Ana\nf\n55kg\nBea\nf\n60\n2\n" + quiet_days(3), {1, 1, 1, 1, 1}, "Ana",
+     55},
+    {"a failed another-person answer keeps the last one, here 1",
+     "Ana\nm\n1\n1\nBea\nf\n50\nsi\nCris\nf\n40\n2\n" + quiet_days(4),
+     {3, 1, 1, 1, 1}, "Cris", 40},
+    {"a first another-person answer that is no number ends the day",
+     "Ana\nf\n50\nsi\n" + quiet_days(4), {1, 1, 1, 1, 1}, "Ana", 50},
+    {"a weight that is no number is never recorded",
+     "Beto\nm\n30\n1\nEva\nf\nabc\nZoe\nf\n60\n2\n" + quiet_days(4),
+     {3, 1, 1, 1, 1}, "Zoe", 60},
+    {"a weight out of range is no number",
+     "Eva\nf\n99999999999\n" + quiet_days(4),
+     {1, 1, 1, 1, 1}, "", 999999},
+    {"a long name is cut at 127 characters; the rest never spills",
+     std::string(127, 'n') + "REST\nf\n50\n2\n" + quiet_days(4),
+     {1, 1, 1, 1, 1}, std::string(127, 'n'), 50},
+    {"answers written on Windows (CR LF)",
+     "Ana\r\nf\r\n50\r\n2\r\nBea\r\nm\r\n1\r\n2\r\n" +
+         quiet_days(3),
+     {1, 1, 1, 1, 1}, "Ana", 50},
+    {"a last line without a line feed still counts",
+     quiet_days(4) + "Ana\nf\n50\n2", {1, 1, 1, 1, 1}, "Ana", 50},
+    {"NUL and bytes above 0x7F stay in their own answer",
+     std::string("A\0na\nf\n50\n2\n", 12) + "\xF1o\xF1o\nf\n40\n2\n" +
+         quiet_days(3),
+     {1, 1, 1, 1, 1}, "\xF1o\xF1o", 40},
+};
+
+class complete_surveys_test : public ::testing::TestWithParam<complete_survey> {
+};
+
+TEST_P(complete_surveys_test, report_the_lightest_woman_then_pause) {
+  const complete_survey& s = GetParam();
+  for (const bool from_file : {false, true}) {
+    const auto result =
+        run(lightest_woman, s.answers, {.input_from_file = from_file});
+    EXPECT_EQ(result.out, questions(s.people) + report(s.lightest, s.weight) +
+                              pause_prompt + "\n")
+        << s.what;
+    EXPECT_EQ(result.err, "") << s.what;
+    EXPECT_EQ(result.status, 0) << s.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(lightest_woman, complete_surveys_test,
+                         ::testing::ValuesIn(complete_surveys),
+                         testing_support::by_what{});
+
+// A survey whose input ends early: what is written up to that point.
+struct cut_survey {
+  const char* what;     // where the input ends
+  std::string answers;  // standard input
+  std::string output;   // all of standard output
+};
+
+// Shown in test reports by what it shows.
+void PrintTo(const cut_survey& c, std::ostream* os) { *os << c.what; }
+
+const cut_survey cut_surveys[] = {
+    {"no input at all", "", day_header(1) + name_question + report("", 999999)},
+    {"after a name", "Ana\n",
+     day_header(1) + name_question + sex_question + report("", 999999)},
+    {"after a sex answer: she is not recorded", "Ana\nf\n\n",
+     day_header(1) + name_question + sex_question + weight_question +
+         report("", 999999)},
+    {"after a weight: she is recorded", "Ana\nf\n50",
+     day_header(1) + person() + report("Ana", 50)},
+    {"at a name on day 3", "Ana\nf\n50\n2\n" + quiet_day,
+     questions({1, 1}) + day_header(3) + name_question + report("Ana", 50)},
+    {"after a failed another-person answer of 1",
+     "Ana\nf\n50\n1\nBea\nm\n60\nx\n",
+     day_header(1) + person() + person() + name_question +
+         report("Ana", 50)},
+};
+
+class cut_surveys_test : public ::testing::TestWithParam<cut_survey> {};
+
+TEST_P(cut_surveys_test, report_what_was_recorded_and_fail) {
+  const cut_survey& s = GetParam();
+  const auto result = run(lightest_woman, s.answers);
+  EXPECT_EQ(result.out, s.output) << s.what;
+  EXPECT_EQ(result.err,
+            "lightest_woman: la entrada termino antes de completar la "
+            "encuesta\n")
+      << s.what;
+  EXPECT_EQ(result.status, 1) << s.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(lightest_woman, cut_surveys_test,
+                         ::testing::ValuesIn(cut_surveys),
+                         testing_support::by_what{});
+
+TEST(lightest_woman, ends_at_once_without_standard_input) {
+  const auto result = run(lightest_woman, "", {.input_closed = true});
+  EXPECT_EQ(result.out, day_header(1) + name_question + report("", 999999));
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST(lightest_woman, a_huge_name_line_keeps_memory_small) {
+  // Written in blocks, so that the test itself stays small: a child's peak
+  // counts the memory it had before it started the program.
+  const int answers = memfd_create("answers", 0);
+  const std::string block(1 << 16, 'x');
+  for (int i = 0; i < 20'000'000 / (1 << 16); ++i)
+    ASSERT_EQ(write(answers, block.data(), block.size()), ssize_t{1 << 16});
+  const std::string rest = "\nf\n50\n2\n" + quiet_days(4);
+  ASSERT_EQ(write(answers, rest.data(), rest.size()), ssize_t(rest.size()));
+  lseek(answers, 0, SEEK_SET);
+  const auto result = run(lightest_woman, "", {.input_file = answers});
+  close(answers);
+  EXPECT_EQ(result.out,
+            questions({1, 1, 1, 1, 1}) + report(std::string(127, 'x'), 50) +
+                pause_prompt + "\n");
+  EXPECT_LT(result.peak_memory_kib, 8 * 1024);
+}
+
+// Output that cannot be written is an error, never a silent success.
+TEST(both_programs, report_output_they_cannot_write) {
+  const std::string answers = quiet_days(5);
+  for (const auto& [program, input] :
+       {std::pair{lightest_woman, answers}, {random_diagonal, "3\n"}}) {
+    const std::string name = program.substr(program.rfind('/') + 1);
+    const auto full = run(program, input, {.output_path = "/dev/full"});
+    EXPECT_EQ(full.err,
+              name + ": no se pudo escribir en la salida estandar\n");
+    EXPECT_EQ(full.status, 1);
+    const auto closed = run(program, input, {.output_closed = true});
+    EXPECT_EQ(closed.err, full.err);
+    EXPECT_EQ(closed.status, 1);
+  }
+}
+
+// random_diagonal: the values lines after the question, as a pattern.
+std::string diagonal_lines(int count) {
+  std::string pattern;
+  for (int i = 0; i < count; ++i) pattern += "\n\nD1=([2-9][0-9])";
+  return pattern;
+}
+
+TEST(random_diagonal, prints_size_values_from_20_to_99) {
+  for (const int size : {1, 4, 1000}) {
+    const auto result = run(random_diagonal, std::to_string(size) + "\n");
+    EXPECT_TRUE(result.out.starts_with(size_question));
+    EXPECT_TRUE(std::regex_match(result.out.substr(size_question.size()),
+                                 std::regex(diagonal_lines(size))))
+        << size;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(random_diagonal, prints_nothing_more_for_no_cells) {
+  for (const char* size : {"0\n", "-5\n", "-2147483648"}) {
+    const auto result = run(random_diagonal, size);
+    EXPECT_EQ(result.out, size_question) << size;
+    EXPECT_EQ(result.status, 0) << size;
+  }
+}
+
+TEST(random_diagonal, refuses_a_size_that_is_no_number) {
+  const struct {
+    const char* input;
+    const char* message;
+  } cases[] = {
+      {"abc\n", "el tamano de la matriz no es un numero entero valido"},
+      {"2147483648\n", "el tamano de la matriz no es un numero entero valido"},
+      {"", "la entrada termino sin un tamano de matriz"},
+  };
+  for (const auto& c : cases) {
+    const auto result = run(random_diagonal, c.input);
+    EXPECT_EQ(result.out, size_question) << c.input;
+    EXPECT_EQ(result.err, std::string("random_diagonal: ") + c.message + "\n");
+    EXPECT_EQ(result.status, 1) << c.input;
+  }
+}
+
+TEST(random_diagonal, runs_in_the_same_second_draw_the_same_values) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    const auto smaller = run(random_diagonal, "3\n");
+    const auto larger = run(random_diagonal, "50\n");
+    if (std::time(nullptr) != before) continue;  // a second went by
+    EXPECT_TRUE(larger.out.starts_with(smaller.out));
+    EXPECT_NE(larger.out, smaller.out);
+    return;
+  }
+  GTEST_SKIP() << "no two runs fell in the same second";
+}
+
+TEST(random_diagonal, holds_only_the_diagonal) {
+  const auto result = run(random_diagonal, "100000\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_LT(result.peak_memory_kib, 64 * 1024);
+}
+
+TEST(random_diagonal, refuses_a_diagonal_it_cannot_hold) {
+  const auto result = run(random_diagonal, "2000000000\n",
+                          {.address_space_limit = 512UL << 20});
+  EXPECT_EQ(result.out, size_question);
+  EXPECT_EQ(result.err,
+            "random_diagonal: no hay memoria para una matriz de ese tamano\n");
+  EXPECT_EQ(result.status, 1);
+}
+
+}  // namespace

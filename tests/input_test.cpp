@@ -1,0 +1,197 @@
+// The console layer's reads, over sources that deliver their bytes a line
+// at a time (as a terminal does) or in blocks of any size (as pipes and
+// files do), with a buffer as small as allowed or as large as in use.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "input.h"
+#include "test_names.h"
+
+namespace {
+
+using console::answer;
+
+// A scripted source: `text`, handed out `block` bytes at a time, or a line
+// at a time when `block` is 0.
+struct script {
+  std::string text;       // everything the source holds
+  std::size_t block;      // bytes per fill, 0 for a line per fill
+  std::size_t given = 0;  // bytes handed out so far
+  int fills = 0;          // fills that returned bytes
+};
+
+std::size_t fill_from_script(void* context, char* into, std::size_t room) {
+  auto& source = *static_cast<script*>(context);
+  std::size_t count = source.text.size() - source.given;
+  if (source.block == 0) {
+    const std::size_t line_feed = source.text.find('\n', source.given);
+    if (line_feed != std::string::npos) count = line_feed + 1 - source.given;
+  } else {
+    count = std::min(count, source.block);
+  }
+  count = std::min(count, room);
+  std::memcpy(into, source.text.data() + source.given, count);
+  source.given += count;
+  if (count != 0) ++source.fills;
+  return count;
+}
+
+// Runs `operations` over `source` and writes down what each read gave:
+//   L  read_line into 8 characters: [text], or $ at the end
+//   W  read_word into 1 character:  <text>, or $ at the end
+//   I  read_int: =value, !value when nothing converts, or $ at the end
+//   D  discard_pending: nothing
+std::string transcript(script& source, std::size_t capacity,
+                       std::string_view operations) {
+  console::input in{.fill = fill_from_script, .context = &source,
+                    .capacity = capacity};
+  std::string said;
+  std::int32_t value = 0;
+  for (const char operation : operations) {
+    std::array<char, 9> line{};
+    std::array<char, 2> word{};
+    answer got = answer::given;
+    std::string shown;
+    switch (operation) {
+      case 'L':
+        got = console::read_line(in, line);
+        shown.append("[").append(line.data()).append("]");
+        break;
+      case 'W':
+        got = console::read_word(in, word);
+        shown.append("<").append(word.data()).append(">");
+        break;
+      case 'I':
+        got = console::read_int(in, value);
+        shown.append(got == answer::given ? "=" : "!")
+            .append(std::to_string(value));
+        break;
+      case 'D':
+        console::discard_pending(in);
+        continue;
+    }
+    if (!said.empty()) said += ' ';
+    said += got == answer::end_of_input ? "$" : shown;
+  }
+  return said;
+}
+
+struct read_case {
+  const char* what;        // the behaviour shown
+  std::string text;        // the input
+  const char* operations;  // see `transcript`
+  const char* expected;    // what the reads give
+};
+
+// Shown in test reports by what it shows.
+void PrintTo(const read_case& c, std::ostream* os) { *os << c.what; }
+
+const std::string zeros(100, '0');
+
+const read_case read_cases[] = {
+    {"a line, inner spaces included", "Ana Eva\n", "LL", "[Ana Eva] $"},
+    {"a long line is cut and the rest never spills", "abcdefghijkl\nnext\n",
+     "LL", "[abcdefgh] [next]"},
+    {"CR before LF is not part of the line", "ab\r\ncd\r\n", "LLL",
+     "[ab] [cd] $"},
+    {"CR elsewhere is", "a\rb\n\r\r\n", "LL", "[a\rb] [\r]"},
+    {"CR past the capacity", "abcdefgh\r\n", "LL", "[abcdefgh] $"},
+    {"empty lines are empty answers", "\n\nx", "LLLL", "[] [] [x] $"},
+    {"a last line without a line feed counts", "abc", "LL", "[abc] $"},
+    {"NUL ends the text, not the line", std::string("a\0b\nc\n", 6), "LL",
+     "[a] [c]"},
+    {"a word: only its start is kept, all of it consumed",
+     "  femenino 50\n", "WI", "<f> =50"},
+    {"a word is looked for across lines", "\n\n  m\nx\n", "WLL",
+     "<m> [] [x]"},
+    {"integers skip every kind of white space", " \t\v\f\r\n+42", "I",
+     "=42"},
+    {"the signed 32-bit range, both ends", "-2147483648 2147483647", "II",
+     "=-2147483648 =2147483647"},
+    {"out of range does not convert, nor wrap",
+     "2147483648\n-2147483649\n", "IDI", "!0 !0"},
+    {"a failed conversion leaves its text pending", "55kg\n1\n", "IIDI",
+     "=55 !55 =1"},
+    {"a lone sign stays pending", "-\n", "IW", "!0 <->"},
+    {"a sign and a letter", "+x\n", "IW", "!0 <+>"},
+    {"a digit run ends the number", "12.5\n", "IW", "=12 <.>"},
+    {"leading zeros beyond the buffer", zeros + "12\n", "I", "=12"},
+    {"leading zeros before the most negative value",
+     "-" + zeros + "2147483648\n", "I", "=-2147483648"},
+    {"leading zeros before a value out of range",
+     "+" + zeros + "2147483648\n", "IIW", "!0 !0 <+>"},
+    {"discard drops the rest of the line taken in last", "12 34\n56\n",
+     "IDI", "=12 =56"},
+    {"discard drops a lone line feed left after a number", "12\n34\n",
+     "IDI", "=12 =34"},
+    {"discard leaves a line consumed whole alone", "a\nb\n", "LDL",
+     "[a] [b]"},
+    {"discard before anything was taken in", "x\n", "DL", "[x]"},
+    {"discard drops text a conversion left", "kg\nnext\n", "IDL",
+     "!0 [next]"},
+    {"the end of input, for each read", "", "LWI", "$ $ $"},
+    {"only white space before the end", "  \n \t", "I", "$"},
+    {"a number at the very end", "12", "II", "=12 $"},
+    {"a sign at the very end", "-", "I", "!0"},
+    {"the end, mid-discard", "ab", "WDL", "<a> $"},
+};
+
+class reads : public ::testing::TestWithParam<read_case> {};
+
+TEST_P(reads, give_the_same_answers_however_the_input_arrives) {
+  const read_case& c = GetParam();
+  for (const std::size_t block : {std::size_t{0}, std::size_t{1},
+                                  std::size_t{3}, std::size_t{4096}}) {
+    for (const std::size_t capacity : {std::size_t{16}, std::size_t{65536}}) {
+      script source{c.text, block};
+      EXPECT_EQ(transcript(source, capacity, c.operations), c.expected)
+          << c.what << " (blocks of " << block << ", capacity " << capacity
+          << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(console, reads, ::testing::ValuesIn(read_cases),
+                         testing_support::by_what{});
+
+// On a terminal, a read that needs no more than the line typed must not
+// wait for another: count the lines each sequence of reads takes in.
+TEST(reads, take_in_a_line_only_when_the_last_is_consumed) {
+  const struct {
+    const char* text;
+    const char* operations;
+    int lines;
+  } cases[] = {
+      {"55 1\nnext\n", "II", 1},   // typed ahead on one line
+      {"f 50 2\nnext\n", "WII", 1},
+      {"a\nnext\n", "LD", 1},      // nothing pending: no wait
+      {"55\nnext\n", "ID", 1},     // the line feed was pending
+      {"55\nnext\n", "IDL", 2},
+      {"\n\n7\n", "I", 3},         // blank lines are skipped
+  };
+  for (const auto& c : cases) {
+    script source{c.text, 0};
+    transcript(source, 65536, c.operations);
+    EXPECT_EQ(source.fills, c.lines) << c.text << " " << c.operations;
+  }
+}
+
+// However long a line, the buffer never grows past its capacity.
+TEST(reads, hold_no_more_than_the_capacity) {
+  script source{std::string(1'000'000, 'x') + "\n7\n", 4096};
+  console::input in{.fill = fill_from_script, .context = &source,
+                    .capacity = 16};
+  std::array<char, 9> line{};
+  std::int32_t value = 0;
+  EXPECT_EQ(console::read_line(in, line), answer::given);
+  EXPECT_EQ(console::read_int(in, value), answer::given);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(in.buffer.size(), 16U);
+}
+
+}  // namespace
