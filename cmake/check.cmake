@@ -2,7 +2,9 @@
 #   cmake -P cmake/check.cmake
 # Stops at the first configuration that fails.
 
-set(workflows default clang)
+# The Windows builds come last: their dialogue tests are the `default`
+# build's own, run against the Windows programs under wine64.
+set(workflows default clang windows-x86 windows-x64)
 
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 foreach(workflow IN LISTS workflows)

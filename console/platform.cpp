@@ -22,14 +22,19 @@ namespace console::platform {
 // on the way in.
 
 std::size_t read_input(char* into, std::size_t room) {
-  const int got = _read(0, into, room > INT_MAX ? INT_MAX : static_cast<unsigned>(room));
+  const unsigned chunk = room > INT_MAX ? INT_MAX : static_cast<unsigned>(room);
+  const int got = _read(0, into, chunk);
   return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
-bool write_output(const char* bytes, std::size_t count) {
+namespace {
+
+// Writes all of `bytes` to `fd`; false when it cannot.
+bool write_all(int fd, const char* bytes, std::size_t count) {
   while (count != 0) {
-    const unsigned chunk = count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
-    const int done = _write(1, bytes, chunk);
+    const unsigned chunk =
+        count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
+    const int done = _write(fd, bytes, chunk);
     if (done <= 0) return false;
     bytes += done;
     count -= static_cast<std::size_t>(done);
@@ -37,15 +42,7 @@ bool write_output(const char* bytes, std::size_t count) {
   return true;
 }
 
-void write_error(const char* bytes, std::size_t count) {
-  while (count != 0) {
-    const unsigned chunk = count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
-    const int done = _write(2, bytes, chunk);
-    if (done <= 0) return;
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-  }
-}
+}  // namespace
 
 bool input_is_terminal() { return _isatty(0) != 0; }
 
@@ -107,14 +104,6 @@ std::size_t read_input(char* into, std::size_t room) {
   }
 }
 
-bool write_output(const char* bytes, std::size_t count) {
-  return write_all(1, bytes, count);
-}
-
-void write_error(const char* bytes, std::size_t count) {
-  (void)write_all(2, bytes, count);  // there is nowhere left to complain
-}
-
 bool input_is_terminal() { return isatty(0) != 0; }
 
 bool output_shares_terminal() { return isatty(1) != 0 && isatty(2) != 0; }
@@ -154,5 +143,13 @@ void wait_for_key() {
 }
 
 #endif
+
+bool write_output(const char* bytes, std::size_t count) {
+  return write_all(1, bytes, count);
+}
+
+void write_error(const char* bytes, std::size_t count) {
+  (void)write_all(2, bytes, count);  // there is nowhere left to complain
+}
 
 }  // namespace console::platform

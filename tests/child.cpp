@@ -54,9 +54,13 @@ int decode(int wait_status) {
 }
 
 // In the child: starts `program`, with signals as a shell leaves them.
-[[noreturn]] void start(const std::string& program) {
+[[noreturn]] void start(const command& program) {
   signal(SIGPIPE, SIG_DFL);
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> arguments;
+  for (const std::string& argument : program)
+    arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+  execv(arguments[0], arguments.data());
   _exit(127);
 }
 
@@ -72,7 +76,7 @@ std::string as_terminal_shows(std::string_view text) {
 
 }  // namespace
 
-run_result run(const std::string& program, std::string_view input,
+run_result run(const command& program, std::string_view input,
                const run_options& options) {
   signal(SIGPIPE, SIG_IGN);  // a program may stop reading early
   const int out = memfd_create("out", 0);
@@ -157,7 +161,7 @@ conversation::conversation(const std::string& program, bool on_terminal)
       dup2(program_side, 2);
       close(program_side);
       close(to_program_);
-      start(program);
+      start({program});
     }
     fcntl(to_program_, F_SETFD, FD_CLOEXEC);
   } else {
@@ -170,7 +174,7 @@ conversation::conversation(const std::string& program, bool on_terminal)
       dup2(in[0], 0);
       dup2(out[1], 1);
       dup2(out[1], 2);
-      start(program);
+      start({program});
     }
     close(in[0]);
     close(out[1]);

@@ -8,8 +8,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
+
+// A program and its arguments; the first may be a launcher such as wine64.
+using command = std::vector<std::string>;
 
 // How a finished run is fed and where its output goes.
 struct run_options {
@@ -30,7 +34,7 @@ struct run_result {
 };
 
 // Runs `program` to its end with `input` as its standard input.
-run_result run(const std::string& program, std::string_view input,
+run_result run(const command& program, std::string_view input,
                const run_options& options = {});
 
 // A running program that is answered as it asks, the way a person would.

@@ -11,17 +11,22 @@
 #include <vector>
 
 #include "child.h"
+#include "programs.h"
 #include "test_names.h"
 #include "survey.h"
 
 namespace {
 
 using namespace survey;
+using testing_support::as_written;
+using testing_support::command;
 using testing_support::run;
 using testing_support::run_options;
 
-const std::string lightest_woman = LIGHTEST_WOMAN_PATH;
-const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
+const command lightest_woman =
+    testing_support::under_test("LIGHTEST_WOMAN", LIGHTEST_WOMAN_PATH);
+const command random_diagonal =
+    testing_support::under_test("RANDOM_DIAGONAL", RANDOM_DIAGONAL_PATH);
 
 // A survey that runs to its end: its answers, the people each day, and
 // whom the report names.
@@ -109,9 +114,15 @@ TEST_P(complete_surveys_test, report_the_lightest_woman_then_pause) {
   for (const bool from_file : {false, true}) {
     const auto result =
         run(lightest_woman, s.answers, {.input_from_file = from_file});
-    EXPECT_EQ(result.out, questions(s.people) + report(s.lightest, s.weight) +
-                              pause_prompt + "\n")
-        << s.what;
+    const std::string dialogue =
+        as_written(questions(s.people) + report(s.lightest, s.weight));
+    if (testing_support::testing_another_platform()) {
+      // The command interpreter's own pause follows the report.
+      EXPECT_TRUE(result.out.starts_with(dialogue)) << s.what;
+      EXPECT_GT(result.out.size(), dialogue.size()) << s.what;
+    } else {
+      EXPECT_EQ(result.out, dialogue + pause_prompt + "\n") << s.what;
+    }
     EXPECT_EQ(result.err, "") << s.what;
     EXPECT_EQ(result.status, 0) << s.what;
   }
@@ -153,10 +164,10 @@ class cut_surveys_test : public ::testing::TestWithParam<cut_survey> {};
 TEST_P(cut_surveys_test, report_what_was_recorded_and_fail) {
   const cut_survey& s = GetParam();
   const auto result = run(lightest_woman, s.answers);
-  EXPECT_EQ(result.out, s.output) << s.what;
+  EXPECT_EQ(result.out, as_written(s.output)) << s.what;
   EXPECT_EQ(result.err,
-            "lightest_woman: la entrada termino antes de completar la "
-            "encuesta\n")
+            as_written("lightest_woman: la entrada termino antes de completar "
+                       "la encuesta\n"))
       << s.what;
   EXPECT_EQ(result.status, 1) << s.what;
 }
@@ -167,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(lightest_woman, cut_surveys_test,
 
 TEST(lightest_woman, ends_at_once_without_standard_input) {
   const auto result = run(lightest_woman, "", {.input_closed = true});
-  EXPECT_EQ(result.out, day_header(1) + name_question + report("", 999999));
+  EXPECT_EQ(result.out,
+            as_written(day_header(1) + name_question + report("", 999999)));
   EXPECT_EQ(result.status, 1);
 }
 
@@ -192,12 +204,13 @@ TEST(lightest_woman, a_huge_name_line_keeps_memory_small) {
 // Output that cannot be written is an error, never a silent success.
 TEST(both_programs, report_output_they_cannot_write) {
   const std::string answers = quiet_days(5);
-  for (const auto& [program, input] :
-       {std::pair{lightest_woman, answers}, {random_diagonal, "3\n"}}) {
-    const std::string name = program.substr(program.rfind('/') + 1);
+  for (const auto& [program, name, input] :
+       {std::tuple{lightest_woman, "lightest_woman", answers},
+        {random_diagonal, "random_diagonal", "3\n"}}) {
     const auto full = run(program, input, {.output_path = "/dev/full"});
     EXPECT_EQ(full.err,
-              name + ": no se pudo escribir en la salida estandar\n");
+              as_written(std::string(name) +
+                         ": no se pudo escribir en la salida estandar\n"));
     EXPECT_EQ(full.status, 1);
     const auto closed = run(program, input, {.output_closed = true});
     EXPECT_EQ(closed.err, full.err);
@@ -208,7 +221,7 @@ TEST(both_programs, report_output_they_cannot_write) {
 // random_diagonal: the values lines after the question, as a pattern.
 std::string diagonal_lines(int count) {
   std::string pattern;
-  for (int i = 0; i < count; ++i) pattern += "\n\nD1=([2-9][0-9])";
+  for (int i = 0; i < count; ++i) pattern += as_written("\n\nD1=") + "[2-9][0-9]";
   return pattern;
 }
 
@@ -244,22 +257,45 @@ TEST(random_diagonal, refuses_a_size_that_is_no_number) {
   for (const auto& c : cases) {
     const auto result = run(random_diagonal, c.input);
     EXPECT_EQ(result.out, size_question) << c.input;
-    EXPECT_EQ(result.err, std::string("random_diagonal: ") + c.message + "\n");
+    EXPECT_EQ(result.err,
+              as_written(std::string("random_diagonal: ") + c.message + "\n"));
     EXPECT_EQ(result.status, 1) << c.input;
   }
 }
 
-TEST(random_diagonal, runs_in_the_same_second_draw_the_same_values) {
+// Runs `first` and then `second`, and hands both outputs to `compare`, once
+// they fall in the same second. Skips the test when they never do.
+template <class Compare>
+void in_the_same_second(const command& first, const std::string& first_size,
+                        const command& second, const std::string& second_size,
+                        Compare compare) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const std::time_t before = std::time(nullptr);
-    const auto smaller = run(random_diagonal, "3\n");
-    const auto larger = run(random_diagonal, "50\n");
+    const auto one = run(first, first_size);
+    const auto other = run(second, second_size);
     if (std::time(nullptr) != before) continue;  // a second went by
-    EXPECT_TRUE(larger.out.starts_with(smaller.out));
-    EXPECT_NE(larger.out, smaller.out);
+    compare(one.out, other.out);
     return;
   }
   GTEST_SKIP() << "no two runs fell in the same second";
+}
+
+TEST(random_diagonal, runs_in_the_same_second_draw_the_same_values) {
+  in_the_same_second(random_diagonal, "3\n", random_diagonal, "50\n",
+                     [](const std::string& smaller, const std::string& larger) {
+                       EXPECT_TRUE(larger.starts_with(smaller));
+                       EXPECT_NE(larger, smaller);
+                     });
+}
+
+TEST(random_diagonal, this_build_and_the_one_under_test_agree) {
+  if (!testing_support::testing_another_platform())
+    GTEST_SKIP() << "no build for another platform under test";
+  in_the_same_second(command{RANDOM_DIAGONAL_PATH}, "20\n", random_diagonal,
+                     "20\n",
+                     [](const std::string& here, const std::string& there) {
+                       EXPECT_EQ(as_written(here), there);
+                     });
 }
 
 TEST(random_diagonal, holds_only_the_diagonal) {

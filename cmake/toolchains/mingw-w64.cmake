@@ -1,0 +1,11 @@
+# What both Windows toolchains share: Windows console programs cross-built
+# with Debian's mingw-w64 compiler for `mingw_triplet` (its -posix variant),
+# with the run-time linked statically, so that the .exe files need nothing
+# but Windows itself.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++-posix)
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -1,0 +1,60 @@
+# The tests of a Windows build: its programs are checked to be console
+# executables of the right word size, and, under wine64, they go through
+# this machine's dialogue tests (from the `default` build).
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(pe_format pei-i386)
+else()
+  set(pe_format pei-x86-64)
+endif()
+add_test(NAME windows.console_executables
+  COMMAND "${CMAKE_COMMAND}"
+    "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DFORMAT=${pe_format}"
+    "-DFILES=$<TARGET_FILE:lightest_woman>;$<TARGET_FILE:random_diagonal>"
+    -P "${CMAKE_CURRENT_SOURCE_DIR}/check_executables.cmake")
+
+# What `cmake --install` and `cpack -G ZIP` ship.
+add_test(NAME windows.shipping
+  COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+    -DPLATFORM=windows "-DCPACK=${CMAKE_CPACK_COMMAND}"
+    -P "${CMAKE_CURRENT_SOURCE_DIR}/check_shipping.cmake")
+
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  return()
+endif()
+
+set(HOST_DIALOGUE_TEST "${CMAKE_SOURCE_DIR}/build/default/tests/dialogue_test"
+  CACHE FILEPATH "The dialogue tests, built for this machine")
+find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
+set(wine_environment
+  "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
+  "WINEDEBUG=-all"
+  "WINEDLLOVERRIDES=mscoree,mshtml="  # no .NET or browser engine to install
+  "WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  "WINESERVER=${WINESERVER}")
+
+add_test(NAME windows.wine_start
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh" start)
+add_test(NAME windows.wine_stop
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh" stop)
+set_tests_properties(windows.wine_start PROPERTIES
+  FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}")
+set_tests_properties(windows.wine_stop PROPERTIES
+  FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
+
+# Everything the dialogue tests check through pipes and files; not the
+# terminal, whose Windows counterpart is the console.
+set(windows_dialogues
+  "lightest_woman/*"
+  "lightest_woman.ends_at_once_without_standard_input"
+  "both_programs.*"
+  "random_diagonal.prints_*"
+  "random_diagonal.refuses_a_size_that_is_no_number"
+  "random_diagonal.runs_in_the_same_second_draw_the_same_values"
+  "random_diagonal.this_build_and_the_one_under_test_agree")
+list(JOIN windows_dialogues ":" filter)
+add_test(NAME windows.dialogues
+  COMMAND "${HOST_DIALOGUE_TEST}" "--gtest_filter=${filter}")
+set_tests_properties(windows.dialogues PROPERTIES
+  FIXTURES_REQUIRED wine
+  ENVIRONMENT "${wine_environment};DIALOGUE_LAUNCHER=${CMAKE_CROSSCOMPILING_EMULATOR};LIGHTEST_WOMAN=$<TARGET_FILE:lightest_woman>;RANDOM_DIAGONAL=$<TARGET_FILE:random_diagonal>;DIALOGUE_LINE_END=crlf")
