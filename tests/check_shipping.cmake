@@ -1,0 +1,105 @@
+# Installs the build in BUILD_DIR into a scratch folder and packs it with
+# cpack, then checks that both hold exactly the files of PLATFORM (linux or
+# windows), and, on Linux, that each manual page renders with no warning.
+#   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... -P check_shipping.cmake
+
+set(scratch "${BUILD_DIR}/shipping-check")
+file(REMOVE_RECURSE "${scratch}")
+
+# Stops the test with `message` and what the command said.
+function(fail message output)
+  message(FATAL_ERROR "${message}\n${output}")
+endfunction()
+
+# Checks that `listing` names each of the files in ARGN, and nothing else.
+function(expect_files what listing)
+  set(found "")
+  foreach(line IN LISTS listing)
+    if(line MATCHES "([^ ]+[^/ ])$")
+      list(APPEND found "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  foreach(file IN LISTS ARGN)
+    list(FILTER found EXCLUDE REGEX "(^|/)${file}$")
+  endforeach()
+  if(found)
+    fail("${what} holds more than it should: ${found}" "${listing}")
+  endif()
+endfunction()
+
+if(PLATFORM STREQUAL "linux")
+  set(files bin/lightest_woman bin/random_diagonal
+    share/man/man1/lightest_woman.1 share/man/man1/random_diagonal.1)
+  set(generator DEB)
+else()
+  set(files lightest_woman.exe random_diagonal.exe LEAME.txt)
+  set(generator ZIP)
+endif()
+
+# cmake --install
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+          --prefix "${scratch}/installed"
+  OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
+if(failed)
+  fail("cmake --install failed" "${said}")
+endif()
+foreach(file IN LISTS files)
+  if(NOT EXISTS "${scratch}/installed/${file}")
+    fail("cmake --install did not install ${file}" "${said}")
+  endif()
+endforeach()
+file(GLOB_RECURSE installed RELATIVE "${scratch}/installed"
+  "${scratch}/installed/*")
+expect_files("the installation" "${installed}" ${files})
+
+# The manual pages render cleanly, in Spanish, in UTF-8 and in ASCII.
+if(PLATFORM STREQUAL "linux")
+  foreach(page lightest_woman random_diagonal)
+    foreach(locale C.UTF-8 C)
+      execute_process(
+        COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=${locale} MANWIDTH=80
+                man --warnings -l "${scratch}/installed/share/man/man1/${page}.1"
+        OUTPUT_VARIABLE shown ERROR_VARIABLE warnings RESULT_VARIABLE failed)
+      if(failed OR NOT warnings STREQUAL "")
+        fail("man -l ${page}.1 (${locale}) warns or fails" "${warnings}")
+      endif()
+      foreach(section NOMBRE SINOPSIS "ESTADO DE SALIDA" "FIN DE LA ENTRADA")
+        if(NOT shown MATCHES "${section}")
+          fail("${page}.1 has no section ${section}" "${shown}")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endif()
+
+# cpack
+execute_process(
+  COMMAND "${CPACK}" -G ${generator} --config "${BUILD_DIR}/CPackConfig.cmake"
+          -B "${scratch}/package"
+  OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
+if(failed)
+  fail("cpack -G ${generator} failed" "${said}")
+endif()
+if(PLATFORM STREQUAL "linux")
+  file(GLOB package "${scratch}/package/*.deb")
+  execute_process(COMMAND dpkg-deb -c "${package}"
+    OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+  list(TRANSFORM files PREPEND "usr/")
+else()
+  file(GLOB package "${scratch}/package/*.zip")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${package}"
+    OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+endif()
+if(failed OR package STREQUAL "")
+  fail("no package was made" "${said}")
+endif()
+string(REPLACE "\n" ";" listing "${listing}")
+foreach(file IN LISTS files)
+  if(NOT listing MATCHES "(^|[ ;/.])${file}(;|$)")
+    fail("${package} lacks ${file}" "${listing}")
+  endif()
+endforeach()
+expect_files("${package}" "${listing}" ${files})
+message(STATUS "installed and packed: ${files}")
+file(REMOVE_RECURSE "${scratch}")
