@@ -4,7 +4,7 @@
 
 # The Windows builds come last: their dialogue tests are the `default`
 # build's own, run against the Windows programs under wine64.
-set(workflows default clang windows-x86 windows-x64)
+set(workflows default clang sanitize windows-x86 windows-x64)
 
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 foreach(workflow IN LISTS workflows)

@@ -57,12 +57,15 @@ bool skip_space(input& in) {
 }
 
 // The buffer is full of one number's sign and digits. They are at most ten
-// significant digits after a run of leading zeros; the run is cut to one
-// zero, which leaves the value and everything after it unchanged.
+// significant digits after a run of leading zeros (more would be out of
+// range), so a buffer of 16 or more holds a run of at least five. The run is
+// cut to one zero, which leaves the value and everything after it unchanged;
+// a buffer of zeros alone keeps its last two.
 // Returns the length of what is left of the number.
 std::size_t shorten_zeros(input& in, std::size_t sign, std::size_t length) {
-  std::size_t zeros = 0;
-  while (in.buffer[in.start + sign + zeros] == '0') ++zeros;
+  std::size_t zeros = 0;  // leading zeros, short of the last digit held
+  while (sign + zeros + 1 < length && in.buffer[in.start + sign + zeros] == '0')
+    ++zeros;
   const char sign_char = in.buffer[in.start];
   in.start += zeros - 1;
   if (sign != 0) in.buffer[in.start] = sign_char;

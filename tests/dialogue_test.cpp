@@ -23,6 +23,14 @@ using testing_support::command;
 using testing_support::run;
 using testing_support::run_options;
 
+// Under the sanitizers, memory figures measure their bookkeeping, not ours,
+// and their shadow memory needs more address space than any limit we set.
+#ifdef BUILT_WITH_SANITIZERS
+constexpr bool memory_is_measurable = false;
+#else
+constexpr bool memory_is_measurable = true;
+#endif
+
 const command lightest_woman =
     testing_support::under_test("LIGHTEST_WOMAN", LIGHTEST_WOMAN_PATH);
 const command random_diagonal =
@@ -198,7 +206,7 @@ TEST(lightest_woman, a_huge_name_line_keeps_memory_small) {
   EXPECT_EQ(result.out,
             questions({1, 1, 1, 1, 1}) + report(std::string(127, 'x'), 50) +
                 pause_prompt + "\n");
-  EXPECT_LT(result.peak_memory_kib, 8 * 1024);
+  if (memory_is_measurable) EXPECT_LT(result.peak_memory_kib, 8 * 1024);
 }
 
 // Output that cannot be written is an error, never a silent success.
@@ -299,12 +307,14 @@ TEST(random_diagonal, this_build_and_the_one_under_test_agree) {
 }
 
 TEST(random_diagonal, holds_only_the_diagonal) {
+  if (!memory_is_measurable) GTEST_SKIP() << "memory is not measurable here";
   const auto result = run(random_diagonal, "100000\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_LT(result.peak_memory_kib, 64 * 1024);
 }
 
 TEST(random_diagonal, refuses_a_diagonal_it_cannot_hold) {
+  if (!memory_is_measurable) GTEST_SKIP() << "memory is not measurable here";
   const auto result = run(random_diagonal, "2000000000\n",
                           {.address_space_limit = 512UL << 20});
   EXPECT_EQ(result.out, size_question);
