@@ -53,9 +53,10 @@ int decode(int wait_status) {
   return -1;
 }
 
-// In the child: starts `program`, with signals as a shell leaves them.
-[[noreturn]] void start(const command& program) {
-  signal(SIGPIPE, SIG_DFL);
+// In the child: starts `program`, with signals as a shell leaves them, or
+// with SIGPIPE ignored.
+[[noreturn]] void start(const command& program, bool sigpipe_ignored = false) {
+  signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL);
   std::vector<char*> arguments;
   for (const std::string& argument : program)
     arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -92,6 +93,10 @@ run_result run(const command& program, std::string_view input,
   } else if (!options.input_closed && options.input_file < 0) {
     check(pipe2(feed, O_CLOEXEC) == 0, "pipe");
   }
+  int reader[2] = {-1, -1};
+  if (options.reader_stops_after != 0)
+    check(pipe2(reader, O_CLOEXEC) == 0, "pipe");
+  const auto started = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   check(pid >= 0, "fork");
   if (pid == 0) {
@@ -103,6 +108,8 @@ run_result run(const command& program, std::string_view input,
       dup2(options.input_from_file ? input_file : feed[0], 0);
     if (options.output_closed) {
       close(1);
+    } else if (reader[1] >= 0) {
+      dup2(reader[1], 1);
     } else if (!options.output_path.empty()) {
       const int file = open(options.output_path.c_str(), O_WRONLY);
       if (file < 0) _exit(126);
@@ -116,7 +123,22 @@ run_result run(const command& program, std::string_view input,
                          options.address_space_limit};
       setrlimit(RLIMIT_AS, &limit);
     }
-    start(program);
+    start(program, options.sigpipe_ignored);
+  }
+  std::thread stopping_reader;
+  if (reader[0] >= 0) {
+    close(reader[1]);
+    stopping_reader = std::thread([&] {
+      std::string taken;
+      char block[4096];
+      while (taken.size() < options.reader_stops_after) {
+        const ssize_t got = read(reader[0], block, sizeof block);
+        if (got <= 0) break;
+        taken.append(block, static_cast<std::size_t>(got));
+      }
+      close(reader[0]);
+      write_all(out, taken);
+    });
   }
   std::thread writer;
   if (feed[1] >= 0) {
@@ -130,8 +152,12 @@ run_result run(const command& program, std::string_view input,
   rusage usage{};
   while (wait4(pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
+  const auto ended = std::chrono::steady_clock::now();
   if (writer.joinable()) writer.join();
+  if (stopping_reader.joinable()) stopping_reader.join();
   run_result result;
+  result.elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(ended - started);
   result.out = contents(out);
   result.err = contents(err);
   result.status = decode(wait_status);

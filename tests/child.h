@@ -23,6 +23,9 @@ struct run_options {
   std::string output_path{};           // a file to write to, such as /dev/full
   bool output_closed = false;          // no standard output at all
   std::size_t address_space_limit = 0; // bytes, 0 for none
+  std::size_t reader_stops_after = 0;  // output goes to a pipe whose reader
+                                       // closes it after this many bytes
+  bool sigpipe_ignored = false;        // started with SIGPIPE ignored
 };
 
 // What a finished run left behind.
@@ -31,6 +34,7 @@ struct run_result {
   std::string err;       // standard error
   int status = -1;       // exit status, or 128 plus the ending signal
   long peak_memory_kib;  // largest resident set, or the test's own if larger
+  std::chrono::milliseconds elapsed{};  // from start to end
 };
 
 // Runs `program` to its end with `input` as its standard input.

@@ -46,7 +46,6 @@ set_tests_properties(windows.wine_stop PROPERTIES
 # terminal, whose Windows counterpart is the console.
 set(windows_dialogues
   "lightest_woman/*"
-  "lightest_woman.ends_at_once_without_standard_input"
   "both_programs.*"
   "random_diagonal.prints_*"
   "random_diagonal.refuses_a_size_that_is_no_number"
