@@ -54,7 +54,7 @@ void pause() {
 }
 
 void complain(const char* message) {
-  output& out = standard_output();
+  const output& out = standard_output();
   if (!out.failed) flush();
   // On a shared terminal, the message starts on a line of its own.
   const bool mid_line = out.last != '\n' && platform::output_shares_terminal();

@@ -81,17 +81,20 @@ termios key_settings;
 constexpr std::array ending_signals{SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 // Puts the terminal back, then lets the signal do what it would have done.
+// A signal handler has nobody to report a failure to.
 extern "C" void restore_and_end(int signal_number) {
-  tcsetattr(0, TCSANOW, &saved_settings);
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+  (void)tcsetattr(0, TCSANOW, &saved_settings);
+  (void)std::signal(signal_number, SIG_DFL);
+  (void)std::raise(signal_number);
 }
 
 // Puts the terminal back while stopped (Ctrl-Z) and changes it again after.
 extern "C" void restore_and_stop(int) {
-  tcsetattr(0, TCSANOW, &saved_settings);
-  std::raise(SIGSTOP);
-  tcsetattr(0, TCSANOW, &key_settings);
+  (void)tcsetattr(0, TCSANOW, &saved_settings);
+  (void)std::raise(SIGSTOP);
+  // The program goes on here once continued (fg), which cppcheck doubts.
+  // cppcheck-suppress unreachableCode
+  (void)tcsetattr(0, TCSANOW, &key_settings);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Fuzzes one program through its standard input with AFL++ for a bounded
+# time, then fails if any input crashed it or made it hang.
+#   afl.sh <program> <seed folder> <findings folder> <seconds>
+# Memory is limited to 256 MiB, so that a matrix too large to hold must be
+# refused with a message rather than take the machine; a run is a hang after
+# 5 seconds, far beyond what the largest matrix that fits takes.
+set -eu
+program=$1 seeds=$2 findings=$3 seconds=$4
+
+export AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1
+export AFL_NO_AFFINITY=1
+rm -rf "$findings"
+mkdir -p "$(dirname "$findings")"
+afl-fuzz -i "$seeds" -o "$findings" -V "$seconds" -m 256 -t 5000 \
+  -- "$program" </dev/null >"$findings.log" 2>&1 || {
+  tail -n 30 "$findings.log"
+  exit 1
+}
+
+stats=$findings/default/fuzzer_stats
+grep -E '^(execs_done|run_time|corpus_count|bitmap_cvg|saved_crashes|saved_hangs) ' "$stats"
+found=$(find "$findings/default/crashes" "$findings/default/hangs" \
+  -name 'id:*' | wc -l)
+if [ "$found" -ne 0 ]; then
+  echo "$found inputs crashed $program or made it hang:"
+  find "$findings/default/crashes" "$findings/default/hangs" -name 'id:*'
+  exit 1
+fi

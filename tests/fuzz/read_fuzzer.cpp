@@ -1,0 +1,126 @@
+// libFuzzer target over the console layer's reads.
+//
+// The first byte picks the reads to make (two bits each, up to 32 of them
+// from the bytes after it); the rest is the input. The reads run over that
+// input as a terminal delivers it (a line at a time), in blocks of one byte,
+// and all at once, through the smallest buffer allowed and a large one.
+// Every read must stay within its field and the buffer, make progress or
+// report the end, and give the same answers however the input arrives.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "input.h"
+
+namespace {
+
+using console::answer;
+
+// The input, handed out a line or `block` bytes at a time.
+struct source {
+  std::string_view text;  // everything there is
+  std::size_t block;      // bytes per fill, 0 for a line per fill
+  std::size_t given = 0;  // bytes handed out so far
+  bool ended = false;     // the end has been reported once
+};
+
+std::size_t fill(void* context, char* into, std::size_t room) {
+  auto& from = *static_cast<source*>(context);
+  std::size_t count = from.text.size() - from.given;
+  if (from.block == 0) {
+    const std::size_t line_feed = from.text.find('\n', from.given);
+    if (line_feed != std::string_view::npos)
+      count = line_feed + 1 - from.given;
+  } else {
+    count = std::min(count, from.block);
+  }
+  count = std::min(count, room);
+  if (count == 0) {
+    if (from.ended) std::abort();  // asked again after the end: a loop
+    from.ended = true;
+  }
+  std::memcpy(into, from.text.data() + from.given, count);
+  from.given += count;
+  return count;
+}
+
+// Stops the run when `held` is false: libFuzzer reports the input.
+void require(bool held) {
+  if (!held) std::abort();
+}
+
+// Makes the reads `operations` asks for and writes down what they gave.
+std::string transcript(std::string_view operations, std::string_view text,
+                       std::size_t block, std::size_t capacity) {
+  source from{text, block};
+  console::input in{.fill = fill, .context = &from, .capacity = capacity};
+  std::string said;
+  std::int32_t value = 0;
+  for (const char operation : operations) {
+    std::array<char, 9> line;
+    std::array<char, 2> word;
+    line.fill('\x7F');  // a zero must end what is stored
+    word.fill('\x7F');
+    const std::size_t before = from.given - (in.stop - in.start);
+    const bool was_ended = in.ended && in.start == in.stop;
+    answer got = answer::given;
+    switch (operation & 3) {
+      case 0:
+        got = console::read_line(in, line);
+        if (got == answer::given) {
+          require(std::memchr(line.data(), 0, line.size()) != nullptr);
+          said.append(line.data()) += '\n';
+        }
+        break;
+      case 1:
+        got = console::read_word(in, word);
+        if (got == answer::given) {
+          require(word[1] == '\0');
+          said.append(word.data());
+        }
+        break;
+      case 2:
+        got = console::read_int(in, value);
+        said += std::to_string(value);
+        if (got == answer::not_a_number) said += '!';
+        break;
+      case 3:
+        console::discard_pending(in);
+        said += '|';
+        continue;
+    }
+    require(in.start <= in.stop && in.stop <= in.buffer.size());
+    require(in.buffer.size() <= capacity);
+    // A given answer consumed something; after the end, nothing is given.
+    const std::size_t consumed = from.given - (in.stop - in.start);
+    if (got == answer::given) require(consumed > before);
+    if (was_ended) require(got == answer::end_of_input);
+    said += got == answer::end_of_input ? '$' : ' ';
+  }
+  return said;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t reads = std::min<std::size_t>(data[0] % 33, size - 1);
+  std::string operations;
+  for (std::size_t i = 0; i < reads; ++i)
+    operations += static_cast<char>(data[1 + i]);
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1 + reads,
+                              size - 1 - reads);
+  for (const std::size_t capacity : {std::size_t{16}, std::size_t{65536}}) {
+    const std::string by_line = transcript(operations, text, 0, capacity);
+    require(transcript(operations, text, 1, capacity) == by_line);
+    require(transcript(operations, text, text.size() + 1, capacity) ==
+            by_line);
+  }
+  return 0;
+}

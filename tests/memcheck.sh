@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs a few whole dialogues under valgrind's memcheck: any invalid access,
+# use of an undefined value or leak fails the test.
+#   memcheck.sh <lightest_woman> <random_diagonal>
+set -eu
+lightest_woman=$1 random_diagonal=$2
+
+# Runs the rest of the line under memcheck with standard input from $answers;
+# the program's own status is expected to be $expected.
+check() {
+  expected=$1
+  shift
+  status=0
+  printf '%b' "$answers" | valgrind --quiet --error-exitcode=99 \
+    --leak-check=full --errors-for-leak-kinds=all --track-origins=yes \
+    "$@" >/dev/null 2>memcheck.log || status=$?
+  if [ "$status" -ne "$expected" ]; then
+    echo "memcheck of $* on '$answers': status $status, not $expected"
+    cat memcheck.log
+    exit 1
+  fi
+}
+
+day='Nadie\nm\n70\n2\n'
+answers="Ana Maria\nf 50 1\nBea\nF\n40kg\nCris\nm\n60\n2\n$day$day$day$day" check 0 "$lightest_woman"
+answers="Ana\nf\n5" check 1 "$lightest_woman"
+answers="1000\n" check 0 "$random_diagonal"
+answers="-3\n" check 0 "$random_diagonal"
+answers="diez\n" check 1 "$random_diagonal"
+rm -f memcheck.log
+echo "memcheck: five dialogues clean"
