@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,19 +28,24 @@ std::size_t fill_from_standard_input(void* /*context*/, char* into,
   return platform::read_input(into, room);
 }
 
+// Room for output not yet written, and for input not yet consumed: static,
+// so that they cost nothing in the program file and nothing at start-up.
+std::array<char, 262144> output_room;
+std::array<char, 65536> input_room;
+
 }  // namespace
 
-output& standard_output() {
-  static output out{.drain = drain_to_standard_output};
-  return out;
-}
+namespace streams {
+constinit output standard_output{.drain = drain_to_standard_output,
+                                 .buffer = output_room};
+constinit input standard_input{.fill = fill_from_standard_input,
+                               .buffer = input_room};
+}  // namespace streams
 
-input& standard_input() {
-  static input in{.fill = fill_from_standard_input};
-  return in;
+void begin(const char* program) {
+  program_name = program;
+  platform::prepare_output();
 }
-
-void begin(const char* program) { program_name = program; }
 
 void flush() { console::flush(standard_output()); }
 

@@ -14,11 +14,16 @@
 
 namespace console {
 
+namespace streams {
+extern output standard_output;  // the buffer in front of standard output
+extern input standard_input;    // standard input, a line at a time
+}  // namespace streams
+
 // The buffer in front of standard output.
-output& standard_output();
+inline output& standard_output() { return streams::standard_output; }
 
 // Standard input, taken in a line at a time.
-input& standard_input();
+inline input& standard_input() { return streams::standard_input; }
 
 // Names the program in its messages; call before anything else.
 void begin(const char* program);

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace console {
 
@@ -28,17 +27,28 @@ using fill_function = std::size_t (*)(void* context, char* into,
 struct input {
   fill_function fill = nullptr;   // where the bytes come from
   void* context = nullptr;        // handed to `fill` on every call
-  std::size_t capacity = 65536;   // bytes held at most (16 or more)
-  std::vector<char> buffer{};     // room for `capacity` bytes, made on demand
+  std::span<char> buffer{};       // room for the bytes held (16 or more)
   std::size_t start = 0;          // first byte in `buffer` not yet consumed
   std::size_t stop = 0;           // one past the last byte held in `buffer`
   bool ended = false;             // `fill` has reported the end of input
   bool line_open = false;         // a line is taken in, its line feed unread
 };
 
+// The part of `discard_pending` that looks beyond the next byte.
+void discard_rest_of_line(input& in);
+
 // Drops what is left of the line taken in last, through its line feed;
-// nothing when that line has been consumed whole.
-void discard_pending(input& in);
+// nothing when that line has been consumed whole. Mostly what is left is
+// the line feed after a number, or nothing: those take no call.
+inline void discard_pending(input& in) {
+  if (!in.line_open) return;
+  if (in.start != in.stop && in.buffer[in.start] == '\n') {
+    ++in.start;
+    in.line_open = false;
+    return;
+  }
+  discard_rest_of_line(in);
+}
 
 // Reads the rest of a line into `field` as a zero-ended text, without its
 // line feed or a carriage return just before it. What does not fit is

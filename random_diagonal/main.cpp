@@ -6,9 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
-#include <memory>
-#include <new>
 
 #include "console.h"
 #include "random_numbers.h"
@@ -31,11 +30,13 @@ int main() {
   const std::size_t count = size > 0 ? static_cast<std::size_t>(size) : 0;
 
   // The matrix, held as its diagonal: cell i is row i, column i.
-  std::unique_ptr<std::int32_t[]> diagonal;
+  // Its size in bytes may not even be counted where words are 32 bits.
+  std::int32_t* diagonal = nullptr;
   if (count != 0) {
     if (count <= PTRDIFF_MAX / sizeof(std::int32_t))
-      diagonal.reset(new (std::nothrow) std::int32_t[count]);
-    if (!diagonal) {
+      diagonal = static_cast<std::int32_t*>(
+          std::malloc(count * sizeof(std::int32_t)));
+    if (diagonal == nullptr) {
       console::complain("no hay memoria para una matriz de ese tamano");
       return console::end(1);
     }
@@ -43,10 +44,11 @@ int main() {
 
   random_numbers generator{static_cast<std::uint64_t>(std::time(nullptr))};
   for (std::size_t i = 0; i < count; ++i)
-    diagonal[i] = generator.next() % 80 + 20;
+    diagonal[i] = static_cast<std::int32_t>(generator.next() % 80) + 20;
 
   for (std::size_t i = 0; i < count; ++i)
     console::print("\n\nD1=", diagonal[i]);
 
+  std::free(diagonal);
   return console::end();
 }

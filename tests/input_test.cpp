@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "input.h"
 #include "test_names.h"
@@ -48,8 +49,9 @@ std::size_t fill_from_script(void* context, char* into, std::size_t room) {
 //   D  discard_pending: nothing
 std::string transcript(script& source, std::size_t capacity,
                        std::string_view operations) {
+  std::vector<char> room(capacity);
   console::input in{.fill = fill_from_script, .context = &source,
-                    .capacity = capacity};
+                    .buffer = room};
   std::string said;
   std::int32_t value = 0;
   for (const char operation : operations) {
@@ -184,14 +186,15 @@ TEST(reads, take_in_a_line_only_when_the_last_is_consumed) {
 // However long a line, the buffer never grows past its capacity.
 TEST(reads, hold_no_more_than_the_capacity) {
   script source{std::string(1'000'000, 'x') + "\n7\n", 4096};
+  std::array<char, 16> room{};
   console::input in{.fill = fill_from_script, .context = &source,
-                    .capacity = 16};
+                    .buffer = room};
   std::array<char, 9> line{};
   std::int32_t value = 0;
   EXPECT_EQ(console::read_line(in, line), answer::given);
   EXPECT_EQ(console::read_int(in, value), answer::given);
   EXPECT_EQ(value, 7);
-  EXPECT_EQ(in.buffer.size(), 16U);
+  EXPECT_LE(in.stop, room.size());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output.h"
 
@@ -27,27 +28,27 @@ bool drain_to_sink(void* context, const char* bytes, std::size_t count) {
 
 TEST(output, formats_integers_as_percent_d_does) {
   sink to;
-  auto out = std::make_unique<console::output>();
-  *out = {.drain = drain_to_sink, .context = &to};
-  console::print(*out, "\nDIA #", 1, " ", 0, " ", -7, " ", INT32_MIN, " ",
+  std::vector<char> room(65536);
+  console::output out{.drain = drain_to_sink, .context = &to, .buffer = room};
+  console::print(out, "\nDIA #", 1, " ", 0, " ", -7, " ", INT32_MIN, " ",
                  INT32_MAX);
-  EXPECT_TRUE(console::flush(*out));
+  EXPECT_TRUE(console::flush(out));
   EXPECT_EQ(to.written, "\nDIA #1 0 -7 -2147483648 2147483647");
 }
 
 TEST(output, keeps_the_order_of_small_and_large_writes) {
   sink to;
-  auto out = std::make_unique<console::output>();
-  *out = {.drain = drain_to_sink, .context = &to};
+  std::vector<char> room(65536);
+  console::output out{.drain = drain_to_sink, .context = &to, .buffer = room};
   const std::string large(200'000, 'x');
   std::string expected;
   for (int i = 0; i < 20'000; ++i) {
-    console::print(*out, "\n\nD1=", i);
+    console::print(out, "\n\nD1=", i);
     expected += "\n\nD1=" + std::to_string(i);
   }
-  console::put(*out, large.data(), large.size());
-  console::print(*out, "end");
-  console::flush(*out);
+  console::put(out, large.data(), large.size());
+  console::print(out, "end");
+  console::flush(out);
   EXPECT_EQ(to.written, expected + large + "end");
   EXPECT_LT(to.drains, 10);  // a few large writes, not one per print
 }
@@ -55,13 +56,13 @@ TEST(output, keeps_the_order_of_small_and_large_writes) {
 TEST(output, stays_failed_once_a_write_fails) {
   sink to;
   to.broken = true;
-  auto out = std::make_unique<console::output>();
-  *out = {.drain = drain_to_sink, .context = &to};
-  console::print(*out, "lost");
-  EXPECT_FALSE(console::flush(*out));
+  std::vector<char> room(65536);
+  console::output out{.drain = drain_to_sink, .context = &to, .buffer = room};
+  console::print(out, "lost");
+  EXPECT_FALSE(console::flush(out));
   to.broken = false;
-  console::print(*out, "also lost");
-  EXPECT_FALSE(console::flush(*out));
+  console::print(out, "also lost");
+  EXPECT_FALSE(console::flush(out));
   EXPECT_EQ(to.written, "");
 }
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input.h"
 
@@ -58,7 +59,8 @@ void require(bool held) {
 std::string transcript(std::string_view operations, std::string_view text,
                        std::size_t block, std::size_t capacity) {
   source from{text, block};
-  console::input in{.fill = fill, .context = &from, .capacity = capacity};
+  std::vector<char> room(capacity);
+  console::input in{.fill = fill, .context = &from, .buffer = room};
   std::string said;
   std::int32_t value = 0;
   for (const char operation : operations) {
@@ -94,8 +96,7 @@ std::string transcript(std::string_view operations, std::string_view text,
         said += '|';
         continue;
     }
-    require(in.start <= in.stop && in.stop <= in.buffer.size());
-    require(in.buffer.size() <= capacity);
+    require(in.start <= in.stop && in.stop <= capacity);
     // A given answer consumed something; after the end, nothing is given.
     const std::size_t consumed = from.given - (in.stop - in.start);
     if (got == answer::given) require(consumed > before);
