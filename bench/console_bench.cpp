@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -14,26 +15,32 @@
 
 namespace {
 
-// Hands out `text` over and over, 64 KiB at a time.
+// Hands out the same answers over and over, in blocks of up to 64 KiB.
 struct endless {
-  std::string text;      // what repeats
-  std::size_t next = 0;  // where the next fill starts in `text`
+  std::string block;     // whole copies of the answers
+  std::size_t next = 0;  // where the next fill starts in `block`
 };
 
 std::size_t fill_endlessly(void* context, char* into, std::size_t room) {
   auto& from = *static_cast<endless*>(context);
-  for (std::size_t i = 0; i < room; ++i) {
-    into[i] = from.text[from.next];
-    from.next = (from.next + 1) % from.text.size();
-  }
-  return room;
+  const std::size_t count = std::min(room, from.block.size() - from.next);
+  std::memcpy(into, from.block.data() + from.next, count);
+  from.next = (from.next + count) % from.block.size();
+  return count;
+}
+
+// An endless source of `answers`.
+endless repeated(const std::string& answers) {
+  endless from;
+  while (from.block.size() + answers.size() <= 65536) from.block += answers;
+  return from;
 }
 
 bool drop(void*, const char*, std::size_t) { return true; }
 
 // One person's answers, read as lightest_woman reads them.
 void read_a_person(benchmark::State& state) {
-  endless from{"Ana Maria\nf\n57\n1\n"};
+  endless from = repeated("Ana Maria\nf\n57\n1\n");
   std::vector<char> room(65536);
   console::input in{.fill = fill_endlessly, .context = &from, .buffer = room};
   std::array<char, 128> name{};

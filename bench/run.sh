@@ -3,13 +3,13 @@
 # both programs side by side with their straightforward ports and a C hello
 # world, and prints a table, with ratios and the targets they must meet:
 #   bash bench/run.sh [runs]
-# Times are the best of `runs` (5 by default) wall-clock runs whose output
+# Times are the best of `runs` (7 by default) wall-clock runs whose output
 # goes through a pipe; instruction counts come from callgrind, which does
 # not drift with the machine's load. The exit status is 1 if a target is
 # missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
+runs=${1:-7}
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target lightest_woman random_diagonal \
