@@ -59,29 +59,33 @@ missed=0
 row() {
   local met
   met=$(awk -v ours="$2" -v theirs="$3" -v ratio="$4" \
-    "BEGIN { print (($6) ? \"yes\" : \"NO\") }")
+    "BEGIN { ours += 0; theirs += 0; ratio += 0; print (($6) ? \"yes\" : \"NO\") }")
   [[ $met == yes ]] || missed=1
   rows+=("| $1 | $2 | $3 | $4 | $5 | $met |")
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
+# Races program $1 against its baseline $2 on $input: a row labelled $3
+# whose target is being $4 times faster.
+race() {
+  local ours theirs
+  ours=$(best_time "$build/$1")
+  theirs=$(best_time "$build/bench/$2")
+  row "$3" "$((ours / 1000))" "$((theirs / 1000))" \
+    "$(ratio "$theirs" "$ours")x faster" ">= $4x" "ratio >= $4"
+}
+
 # 1. lightest_woman, a million people, against its straightforward port.
 survey 1000000 "$work/million"
 input=$work/million
-ours=$(best_time "$build/lightest_woman")
-theirs=$(best_time "$build/bench/baseline_lightest_woman")
-row "lightest_woman, 1,000,000 people (ms)" "$((ours / 1000))" \
-  "$((theirs / 1000))" "$(ratio "$theirs" "$ours")x faster" ">= 40x" \
-  "ratio >= 40"
+race lightest_woman baseline_lightest_woman \
+  "lightest_woman, 1,000,000 people (ms)" 40
 
 # 2. random_diagonal, ten million values, against printf for each.
 echo 10000000 >"$work/ten_million"
 input=$work/ten_million
-ours=$(best_time "$build/random_diagonal")
-theirs=$(best_time "$build/bench/baseline_random_diagonal")
-row "random_diagonal, 10,000,000 values (ms)" "$((ours / 1000))" \
-  "$((theirs / 1000))" "$(ratio "$theirs" "$ours")x faster" ">= 5x" \
-  "ratio >= 5"
+race random_diagonal baseline_random_diagonal \
+  "random_diagonal, 10,000,000 values (ms)" 5
 
 # 3. Start-up: the shortest whole runs, against a C hello world.
 survey 5 "$work/five"
@@ -108,7 +112,7 @@ large=$(peak_memory "$build/lightest_woman")
 # a long run fills and a short one only touches.
 row "lightest_woman peak memory, 1,000,000 / 10 people (KiB)" "$large" \
   "$small (10 people)" "+$((large - small)) KiB" \
-  "same + 320 KiB buffers, < 8192" "ours <= theirs + 384 && ours < 8192"
+  "same but buffers (+384), < 8192" "ours <= theirs + 384 && ours < 8192"
 input=$work/ten_million
 peak=$(peak_memory "$build/random_diagonal")
 row "random_diagonal peak memory, 10,000,000 values (KiB)" "$peak" \
@@ -117,22 +121,23 @@ row "random_diagonal peak memory, 10,000,000 values (KiB)" "$peak" \
 
 # 5. Instructions per person and per value: the difference between a large
 # and a small run, so that start-up does not count.
+# Instructions that the program $1 executes per unit, from runs on the
+# inputs $2 and $3, which differ by $4 units.
+per_unit() {
+  local program=$1 small large
+  input=$2 small=$(instructions "$program")
+  input=$3 large=$(instructions "$program")
+  echo $(( (large - small) / $4 ))
+}
 survey 1000 "$work/thousand"
 survey 101000 "$work/more"
-input=$work/thousand
-small=$(instructions "$build/lightest_woman")
-input=$work/more
-large=$(instructions "$build/lightest_woman")
-per=$(( (large - small) / 100000 ))
+per=$(per_unit "$build/lightest_woman" "$work/thousand" "$work/more" 100000)
 row "lightest_woman instructions per person" "$per" "-" "-" "<= 400" \
   "ours <= 400"
 echo 1000 >"$work/thousand_values"
 echo 1001000 >"$work/more_values"
-input=$work/thousand_values
-small=$(instructions "$build/random_diagonal")
-input=$work/more_values
-large=$(instructions "$build/random_diagonal")
-per=$(( (large - small) / 1000000 ))
+per=$(per_unit "$build/random_diagonal" "$work/thousand_values" \
+  "$work/more_values" 1000000)
 row "random_diagonal instructions per value" "$per" "-" "-" "<= 40" \
   "ours <= 40"
 
