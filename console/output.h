@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace console {
 
@@ -116,10 +117,13 @@ template <class... Parts>
 void print(output& out, const Parts&... parts) {
   if constexpr ((bounded<Parts> && ...)) {
     if (out.buffer.size() - out.used >= (most_bytes<Parts>::value + ...)) {
-      char* const start = out.buffer.data() + out.used;
-      char* at = start;
+      char* const base = out.buffer.data();
+      char* at = base + out.used;
       ((at = write(at, parts)), ...);
-      out.used += static_cast<std::size_t>(at - start);
+      if constexpr ((std::is_array_v<Parts> && ...))
+        out.used += (most_bytes<Parts>::value + ...);  // texts alone
+      else
+        out.used = static_cast<std::size_t>(at - base);
       return;
     }
   }
