@@ -62,6 +62,8 @@ answer read_word(input& in, std::span<char> field);
 // Skips white space and converts an optionally signed decimal integer in
 // the range of `value`. When nothing converts, `value` is left alone and the
 // text stays pending from its first character that is not white space.
+// (A number longer than the buffer is held without the leading zeros it
+// does not need, so those are not pending either.)
 answer read_int(input& in, std::int32_t& value);
 
 }  // namespace console
