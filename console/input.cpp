@@ -86,15 +86,26 @@ std::size_t shorten_zeros(input& in, std::size_t sign, std::size_t length) {
   return length - (zeros - 1);
 }
 
+// A number of `length` bytes (`sign` of them a sign) that came to
+// `magnitude`: stores it and consumes it, or leaves all as it was when it
+// has no digit.
+answer give_number(input& in, std::int32_t& value, std::size_t sign,
+                   bool negative, std::uint64_t magnitude,
+                   std::size_t length) {
+  if (length == sign) return answer::not_a_number;
+  value = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+  in.start += length;
+  return answer::given;
+}
+
 // The rest of `read_int` for a number that reaches the end of what is
-// held: `length` bytes of it (`sign` of them a sign) come to `magnitude`.
-// More is taken in, digit by digit, until something else follows.
+// held, `length` bytes of it so far: more is taken in, digit by digit,
+// until something else follows or the input ends.
 [[gnu::noinline]] answer read_int_across(input& in, std::int32_t& value,
-                                         std::size_t sign,
+                                         std::size_t sign, bool negative,
+                                         std::uint64_t limit,
                                          std::uint64_t magnitude,
                                          std::size_t length) {
-  const bool negative = in.buffer[in.start] == '-';
-  const std::uint64_t limit = negative ? 0x80000000U : 0x7FFFFFFFU;
   for (;;) {
     if (in.start + length >= in.stop && have(in, length + 1) <= length) {
       if (in.ended) break;
@@ -108,10 +119,7 @@ std::size_t shorten_zeros(input& in, std::size_t sign, std::size_t length) {
     if (magnitude > limit) return answer::not_a_number;
     ++length;
   }
-  if (length == sign) return answer::not_a_number;
-  value = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
-  in.start += length;
-  return answer::given;
+  return give_number(in, value, sign, negative, magnitude, length);
 }
 
 }  // namespace
@@ -212,11 +220,9 @@ answer read_int(input& in, std::int32_t& value) {
     if (magnitude > limit) return answer::not_a_number;
   }
   if (length == count && !in.ended)
-    return read_int_across(in, value, sign, magnitude, length);
-  if (length == sign) return answer::not_a_number;
-  value = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
-  in.start += length;
-  return answer::given;
+    return read_int_across(in, value, sign, negative, limit, magnitude,
+                           length);
+  return give_number(in, value, sign, negative, magnitude, length);
 }
 
 }  // namespace console

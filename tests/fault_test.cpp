@@ -22,7 +22,8 @@ using testing_support::run;
 const std::string lightest_woman = LIGHTEST_WOMAN_PATH;
 const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
 
-// A file of `count` copies of `answers`, for the program to read.
+// A file of `count` copies of `answers`, rounded up to a multiple of 4096,
+// for the program to read.
 int file_of(std::string_view answers, int count) {
   const int file = memfd_create("answers", 0);
   std::string block;
