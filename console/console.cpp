@@ -28,9 +28,10 @@ std::size_t fill_from_standard_input(void* /*context*/, char* into,
   return platform::read_input(into, room);
 }
 
-// Room for output not yet written, and for input not yet consumed: static,
-// so that they cost nothing in the program file and nothing at start-up.
-std::array<char, 262144> output_room;
+// Room for output not yet written, and for input not yet consumed, each of
+// a pipe's size: static, so that they cost nothing in the program file and
+// nothing at start-up.
+std::array<char, 65536> output_room;
 std::array<char, 65536> input_room;
 
 }  // namespace
@@ -42,10 +43,7 @@ constinit input standard_input{.fill = fill_from_standard_input,
                                .buffer = input_room};
 }  // namespace streams
 
-void begin(const char* program) {
-  program_name = program;
-  platform::prepare_output();
-}
+void begin(const char* program) { program_name = program; }
 
 void flush() { console::flush(standard_output()); }
 

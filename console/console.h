@@ -28,9 +28,10 @@ inline input& standard_input() { return streams::standard_input; }
 // Names the program in its messages; call before anything else.
 void begin(const char* program);
 
-// Writes each part in turn to standard output: texts and integers.
+// Writes each part in turn to standard output: texts and integers (always
+// inlined, as the `print` it hands them to).
 template <class... Parts>
-void print(const Parts&... parts) {
+[[gnu::always_inline]] inline void print(const Parts&... parts) {
   print(standard_output(), parts...);
 }
 

@@ -34,21 +34,9 @@ struct input {
   bool line_open = false;         // a line is taken in, its line feed unread
 };
 
-// The part of `discard_pending` that looks beyond the next byte.
-void discard_rest_of_line(input& in);
-
 // Drops what is left of the line taken in last, through its line feed;
-// nothing when that line has been consumed whole. Mostly what is left is
-// the line feed after a number, or nothing: those take no call.
-inline void discard_pending(input& in) {
-  if (!in.line_open) return;
-  if (in.start != in.stop && in.buffer[in.start] == '\n') {
-    ++in.start;
-    in.line_open = false;
-    return;
-  }
-  discard_rest_of_line(in);
-}
+// nothing when that line has been consumed whole.
+void discard_pending(input& in);
 
 // Reads the rest of a line into `field` as a zero-ended text, without its
 // line feed or a carriage return just before it. What does not fit is
@@ -61,9 +49,8 @@ answer read_word(input& in, std::span<char> field);
 
 // Skips white space and converts an optionally signed decimal integer in
 // the range of `value`. When nothing converts, `value` is left alone and the
-// text stays pending from its first character that is not white space.
-// (A number longer than the buffer is held without the leading zeros it
-// does not need, so those are not pending either.)
+// text stays pending from its first character that is not white space, but
+// for a run of leading zeros, which is held as one zero.
 answer read_int(input& in, std::int32_t& value);
 
 }  // namespace console

@@ -9,7 +9,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -48,8 +47,6 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
 bool input_is_terminal() { return _isatty(0) != 0; }
 
 bool output_shares_terminal() { return _isatty(1) != 0 && _isatty(2) != 0; }
-
-void prepare_output() {}
 
 bool run_pause_command() {
   (void)std::system("PAUSE");  // its result does not matter
@@ -113,14 +110,6 @@ std::size_t read_input(char* into, std::size_t room) {
 bool input_is_terminal() { return isatty(0) != 0; }
 
 bool output_shares_terminal() { return isatty(1) != 0 && isatty(2) != 0; }
-
-void prepare_output() {
-#ifdef F_SETPIPE_SZ
-  // A megabyte is what any user may ask for; anything else is no pipe, or
-  // a limit set lower, and the pipe simply stays as it was.
-  (void)fcntl(1, F_SETPIPE_SZ, 1 << 20);
-#endif
-}
 
 bool run_pause_command() { return false; }
 

@@ -6,10 +6,6 @@
 
 namespace console::platform {
 
-// Readies standard output for large amounts of text: on Linux, a pipe gets
-// room for more of it, so that writer and reader wait on each other less.
-void prepare_output();
-
 // Reads what standard input has (a terminal: one line); 0 at end or error.
 std::size_t read_input(char* into, std::size_t room);
 
