@@ -1,12 +1,11 @@
 // random_diagonal: fills the diagonal of a square matrix with random numbers
 // from 20 to 99 and prints them.
 //
-// Only the diagonal of the matrix is ever set or read, so only the diagonal
-// is held: memory grows with the size, not with its square.
+// Only the diagonal of the matrix is ever set or read, and each of its cells
+// is printed once, in order: so each value is drawn and printed at once, and
+// nothing of the matrix is held, whatever its size.
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 
 #include "console.h"
@@ -27,28 +26,12 @@ int main() {
       console::complain("la entrada termino sin un tamano de matriz");
       return console::end(1);
   }
-  const std::size_t count = size > 0 ? static_cast<std::size_t>(size) : 0;
 
-  // The matrix, held as its diagonal: cell i is row i, column i.
-  // Its size in bytes may not even be counted where words are 32 bits.
-  std::int32_t* diagonal = nullptr;
-  if (count != 0) {
-    if (count <= PTRDIFF_MAX / sizeof(std::int32_t))
-      diagonal = static_cast<std::int32_t*>(
-          std::malloc(count * sizeof(std::int32_t)));
-    if (diagonal == nullptr) {
-      console::complain("no hay memoria para una matriz de ese tamano");
-      return console::end(1);
-    }
-  }
-
+  // Seeded once the size is known, from the time in seconds.
   random_numbers generator{static_cast<std::uint64_t>(std::time(nullptr))};
-  for (std::size_t i = 0; i < count; ++i)
-    diagonal[i] = static_cast<std::int32_t>(generator.next() % 80) + 20;
-
-  for (std::size_t i = 0; i < count; ++i)
-    console::print("\n\nD1=", diagonal[i]);
-
-  std::free(diagonal);
+  for (std::int32_t row = 0; row < size; ++row) {
+    const auto cell = static_cast<std::int32_t>(generator.next() % 80) + 20;
+    console::print("\n\nD1=", cell);
+  }
   return console::end();
 }

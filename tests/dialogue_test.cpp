@@ -2,6 +2,7 @@
 // file, with their whole standard output compared byte for byte.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -217,14 +218,16 @@ TEST(random_diagonal, holds_only_the_diagonal) {
   EXPECT_LT(result.peak_memory_kib, 64 * 1024);
 }
 
-TEST(random_diagonal, refuses_a_diagonal_it_cannot_hold) {
-  if (!memory_is_measurable) GTEST_SKIP() << "memory is not measurable here";
-  const auto result = run(random_diagonal, "2000000000\n",
-                          {.address_space_limit = 512UL << 20});
-  EXPECT_EQ(result.out, size_question);
-  EXPECT_EQ(result.err,
-            "random_diagonal: no hay memoria para una matriz de ese tamano\n");
-  EXPECT_EQ(result.status, 1);
+// The largest size streams: each value is printed as it is drawn, so the
+// run holds nothing of the matrix, and ends only when its reader does.
+TEST(random_diagonal, streams_the_largest_size_in_little_memory) {
+  const auto result =
+      run(random_diagonal, "2147483647\n",
+          {.address_space_limit = memory_is_measurable ? 64UL << 20 : 0,
+           .reader_stops_after = 1 << 20});
+  EXPECT_EQ(result.status, 128 + SIGPIPE);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.out.starts_with(size_question + "\n\nD1="));
 }
 
 }  // namespace
