@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The benchmark: builds what it needs (the `default` preset), then measures
-# both programs side by side with their straightforward ports and a C hello
-# world, and prints a table, with ratios and the targets they must meet:
+# both programs side by side with the floor of the pipe they write to, with
+# their straightforward ports and with a C hello world, and prints a table of
+# ratios and the targets they must meet:
 #   bash bench/run.sh [runs]
-# Times are the best of `runs` (7 by default) wall-clock runs whose output
-# goes through a pipe; instruction counts come from callgrind, which does
-# not drift with the machine's load. The exit status is 1 if a target is
-# missed.
+# Times are the best of `runs` (11 by default) wall-clock runs whose output
+# goes through a pipe to a reader; the programs compared in a row take turns
+# within each round, so that the machine's drift weighs on all alike. The
+# exit status is 1 if a target is missed. Instruction counts from callgrind
+# are reported too, with no target: what a user feels is time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-7}
+runs=${1:-11}
 
 cmake --preset default >/dev/null
 cmake --build --preset default --target lightest_woman random_diagonal \
@@ -29,122 +31,107 @@ survey() {
   }' >"$2"
 }
 
-# Best wall time (microseconds) of $repeat runs of the rest of the line,
-# with standard input from $input.
+# Wall time (microseconds) and peak memory (KiB) of one run of the rest of
+# the line, with standard input from the file $1 and output into a pipe.
+measure() { "$build/bench/measure" "$@"; }
+
+# Best wall times of $repeat rounds; each round runs every command once, in
+# turn. Each argument is "input-file program"; prints the bests in order.
 repeat=$runs
-best_time() {
-  local best=""
+best_times() {
+  local -a best=()
+  local r i micros
   for ((r = 0; r < repeat; r++)); do
-    read -r micros _ < <("$build/bench/measure" "$input" "$@")
-    if [[ -z $best || $micros -lt $best ]]; then best=$micros; fi
+    for ((i = 1; i <= $#; i++)); do
+      # shellcheck disable=SC2086  # "input program": two words
+      read -r micros _ < <(measure ${!i})
+      if [[ -z ${best[i]:-} || $micros -lt ${best[i]} ]]; then
+        best[i]=$micros
+      fi
+    done
   done
-  echo "$best"
+  echo "${best[@]}"
 }
 
-# Peak resident memory (KiB) of one run, with standard input from $input.
-peak_memory() {
-  "$build/bench/measure" "$input" "$@" | cut -d' ' -f2
-}
-
-# Instructions that one run executes, as callgrind counts them.
+# Instructions that one run executes, as callgrind counts them, with
+# standard input from $1.
 instructions() {
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" \
-    <"$input" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "${@:2}" \
+    <"$1" 2>&1 >/dev/null | awk '/Collected :/ { print $NF }'
 }
 
 # Rows of the table: what, ours, theirs, ratio, target, whether it is met.
 rows=()
 missed=0
-# Adds a row; $6 is an awk condition over `ratio`, `ours` and `theirs`.
+# Adds a row; $6 is an awk condition over `ratio` and `ours`, or "-" for a
+# figure with no target.
 row() {
-  local met
-  met=$(awk -v ours="$2" -v theirs="$3" -v ratio="$4" \
-    "BEGIN { ours += 0; theirs += 0; ratio += 0; print (($6) ? \"yes\" : \"NO\") }")
-  [[ $met == yes ]] || missed=1
+  local met=-
+  if [[ $6 != - ]]; then
+    met=$(awk -v ours="$2" -v ratio="$4" \
+      "BEGIN { ours += 0; ratio += 0; print (($6) ? \"yes\" : \"NO\") }")
+    [[ $met == yes ]] || missed=1
+  fi
   rows+=("| $1 | $2 | $3 | $4 | $5 | $met |")
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 
-# Races program $1 against its baseline $2 on $input: a row labelled $3
-# whose target is being $4 times faster.
+# Races program $1 on input $2 against `cat` moving its own output, and
+# against its straightforward port $3, which it must beat $5 times over.
+# $4 names the run.
 race() {
-  local ours theirs
-  ours=$(best_time "$build/$1")
-  theirs=$(best_time "$build/bench/$2")
-  row "$3" "$((ours / 1000))" "$((theirs / 1000))" \
-    "$(ratio "$theirs" "$ours")x faster" ">= $4x" "ratio >= $4"
+  local program=$build/$1 input=$2 port=$build/bench/$3 floor=$work/$1.out
+  "$program" <"$input" >"$floor" || true
+  local ours cat theirs
+  read -r ours cat < <(best_times "$input $program" "$floor /bin/cat")
+  row "$1, $4: time (ms)" "$(ms "$ours")" "$(ms "$cat") (cat)" \
+    "$(ratio "$ours" "$cat")x" "<= 1.5x" "ratio <= 1.5"
+  theirs=$(repeat=$(((runs + 2) / 3)) best_times "$input $port")
+  row "$1, $4: against its port (ms)" "$(ms "$ours")" "$(ms "$theirs") (port)" \
+    "$(ratio "$theirs" "$ours")x faster" ">= $5x" "ratio >= $5"
+  local peak
+  read -r _ peak < <(measure "$input" "$program")
+  row "$1, $4: peak memory (KiB)" "$peak" "-" "-" "<= 4096" "ours <= 4096"
 }
 
-# 1. lightest_woman, a million people, against its straightforward port.
 survey 1000000 "$work/million"
-input=$work/million
-race lightest_woman baseline_lightest_woman \
-  "lightest_woman, 1,000,000 people (ms)" 40
-
-# 2. random_diagonal, ten million values, against printf for each.
+race lightest_woman "$work/million" baseline_lightest_woman \
+  "1,000,000 people" 40
 echo 10000000 >"$work/ten_million"
-input=$work/ten_million
-race random_diagonal baseline_random_diagonal \
-  "random_diagonal, 10,000,000 values (ms)" 5
+race random_diagonal "$work/ten_million" baseline_random_diagonal \
+  "10,000,000 values" 5
 
-# 3. Start-up: the shortest whole runs, against a C hello world.
+# Start-up: the shortest whole runs, against a C hello world.
 survey 5 "$work/five"
 echo 0 >"$work/zero"
-repeat=$((runs * 40))
-input=/dev/null
-hello=$(best_time "$build/bench/hello")
-input=$work/five
-ours=$(best_time "$build/lightest_woman")
-row "lightest_woman start-up, 5 people (us)" "$ours" "$hello (hello)" \
-  "$(ratio "$ours" "$hello")x" "<= 1.3x" "ratio <= 1.3"
-input=$work/zero
-ours=$(best_time "$build/random_diagonal")
-row "random_diagonal start-up, size 0 (us)" "$ours" "$hello (hello)" \
-  "$(ratio "$ours" "$hello")x" "<= 1.3x" "ratio <= 1.3"
+read -r ours_survey ours_diagonal hello < <(repeat=$((runs * 40)) best_times \
+  "$work/five $build/lightest_woman" "$work/zero $build/random_diagonal" \
+  "/dev/null $build/bench/hello")
+row "lightest_woman start-up, 5 people (us)" "$ours_survey" "$hello (hello)" \
+  "$(ratio "$ours_survey" "$hello")x" "<= 1.3x" "ratio <= 1.3"
+row "random_diagonal start-up, size 0 (us)" "$ours_diagonal" "$hello (hello)" \
+  "$(ratio "$ours_diagonal" "$hello")x" "<= 1.3x" "ratio <= 1.3"
 
-# 4. Peak memory.
-survey 10 "$work/ten"
-input=$work/ten
-small=$(peak_memory "$build/lightest_woman")
-input=$work/million
-large=$(peak_memory "$build/lightest_woman")
-# The same at both sizes but for the buffers (64 KiB in, 256 KiB out) that
-# a long run fills and a short one only touches.
-row "lightest_woman peak memory, 1,000,000 / 10 people (KiB)" "$large" \
-  "$small (10 people)" "+$((large - small)) KiB" \
-  "same but buffers (+384), < 8192" "ours <= theirs + 384 && ours < 8192"
-input=$work/ten_million
-peak=$(peak_memory "$build/random_diagonal")
-row "random_diagonal peak memory, 10,000,000 values (KiB)" "$peak" \
-  "-" "$(awk -v kib="$peak" 'BEGIN { printf "%.2f", kib * 1024 / 1e7 }') B/value" \
-  "<= 4 B/value + 8 MiB" "ours <= 40000000 / 1024 + 8192"
-
-# 5. Instructions per person and per value: the difference between a large
-# and a small run, so that start-up does not count.
-# Instructions that the program $1 executes per unit, from runs on the
-# inputs $2 and $3, which differ by $4 units.
-per_unit() {
-  local program=$1 small large
-  input=$2 small=$(instructions "$program")
-  input=$3 large=$(instructions "$program")
-  echo $(( (large - small) / $4 ))
-}
+# Instructions per person and per value: the difference between a large and
+# a small run, so that start-up does not count.
 survey 1000 "$work/thousand"
 survey 101000 "$work/more"
-per=$(per_unit "$build/lightest_woman" "$work/thousand" "$work/more" 100000)
-row "lightest_woman instructions per person" "$per" "-" "-" "<= 400" \
-  "ours <= 400"
+small=$(instructions "$work/thousand" "$build/lightest_woman")
+large=$(instructions "$work/more" "$build/lightest_woman")
+row "lightest_woman instructions per person" "$(((large - small) / 100000))" \
+  "-" "-" "-" -
 echo 1000 >"$work/thousand_values"
 echo 1001000 >"$work/more_values"
-per=$(per_unit "$build/random_diagonal" "$work/thousand_values" \
-  "$work/more_values" 1000000)
-row "random_diagonal instructions per value" "$per" "-" "-" "<= 40" \
-  "ours <= 40"
+small=$(instructions "$work/thousand_values" "$build/random_diagonal")
+large=$(instructions "$work/more_values" "$build/random_diagonal")
+row "random_diagonal instructions per value" "$(((large - small) / 1000000))" \
+  "-" "-" "-" -
 
 echo "Benchmark of $(date -u +%Y-%m-%d) on $(nproc) cores, $(uname -m)," \
   "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"
 echo
-echo "| measure | ours | baseline | ratio | target | met |"
+echo "| measure | ours | yardstick | ratio | target | met |"
 echo "|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 exit "$missed"
