@@ -1,6 +1,7 @@
-# The tests of a Windows build: its programs are checked to be console
-# executables of the right word size, and, under wine64, they go through
-# this machine's dialogue tests (from the `default` build).
+# The tests of a Windows build, 32-bit or 64-bit alike: its programs are
+# checked to be console executables of the right word size, and, under
+# wine64, they go through this machine's dialogue tests (from the `default`
+# build).
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(pe_format pei-i386)
@@ -38,7 +39,8 @@ add_test(NAME windows.wine_start
 add_test(NAME windows.wine_stop
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh" stop)
 set_tests_properties(windows.wine_start PROPERTIES
-  FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}")
+  FIXTURES_SETUP wine
+  ENVIRONMENT "${wine_environment};PROGRAM=$<TARGET_FILE:random_diagonal>")
 set_tests_properties(windows.wine_stop PROPERTIES
   FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
 

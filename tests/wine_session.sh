@@ -1,7 +1,8 @@
 #!/bin/sh
 # Starts or stops the one wineserver that all Windows runs of a test run
 # share, so that no run pays wine's start-up. WINEPREFIX, WINE64 and
-# WINESERVER come from the environment.
+# WINESERVER come from the environment; PROGRAM names a program of the
+# build, run once at the start to show that wine can run it at all.
 set -eu
 case "$1" in
   start)
@@ -10,6 +11,12 @@ case "$1" in
     # this prefix (from a run cut short) serves as well.
     "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
     "$WINE64" wineboot --init >/dev/null 2>&1
+    if ! echo 0 | "$WINE64" "$PROGRAM" >/dev/null 2>&1; then
+      echo "wine64 cannot run $PROGRAM; a 32-bit program also needs" \
+        "32-bit wine, qemu-i386 and its binfmt_misc handler:" \
+        "sudo bash cmake/setup.sh sets them up" >&2
+      exit 1
+    fi
     ;;
   stop)
     "$WINESERVER" -k || true

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for the tests: the packages they need, and
+# what running 32-bit Windows programs takes on a 64-bit host (32-bit wine,
+# run through qemu's user-mode emulation of i386, registered with the
+# kernel's binfmt_misc). Each step is skipped when it is already in place.
+#   setup.sh            as root: do what is missing
+#   setup.sh --missing  as anyone: list what is missing, one line each;
+#                       exit 1 when anything is
+set -euo pipefail
+
+# The Debian packages of the tests, with what each is for.
+packages=(
+  cmake ninja-build g++ clang     # the build, with both compilers
+  libgtest-dev libgmock-dev       # the tests
+  libbenchmark-dev                # the console layer's micro-benchmarks
+  g++-mingw-w64-i686-posix        # the 32-bit Windows build
+  g++-mingw-w64-x86-64-posix      # the 64-bit Windows build
+  wine64                          # both Windows builds' programs run under it
+  man-db dpkg-dev lintian         # the manual pages render; the .deb, checked
+  libclang-rt-14-dev              # sanitizers and libFuzzer for clang
+  afl++ valgrind                  # fuzzing the programs; memcheck
+  clang-tidy cppcheck             # static analysis
+  binfmt-support                  # update-binfmts, for the i386 handler
+)
+# 32-bit wine, beside wine64: the loader of the 32-bit programs.
+i386_packages=(wine32:i386)
+# qemu-user from the backports suite: bookworm's own qemu (7.2) ignores the
+# fixed-address mappings that wine asks for, and takes some 50 s a run.
+backports_packages=(qemu-user)
+backports_suite=bookworm-backports
+backports_source=/etc/apt/sources.list.d/backports.sources
+
+# The kernel's handler for i386 programs (32-bit ELF executables).
+binfmt_dir=/proc/sys/fs/binfmt_misc
+handler=qemu-i386
+interpreter=/usr/bin/qemu-i386
+magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+
+# Stops with a line that says what failed.
+fail() {
+  echo "setup: $*" >&2
+  exit 1
+}
+
+# Whether the package $1 is installed.
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# The packages among the arguments that are not installed.
+not_installed() {
+  local package
+  for package in "$@"; do installed "$package" || echo "$package"; done
+}
+
+# Whether the backports suite is among apt's sources.
+has_backports() {
+  grep -rqs "$backports_suite" /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+
+# Whether the i386 handler is registered with the kernel and enabled.
+handler_registered() {
+  [[ -r $binfmt_dir/$handler ]] && grep -qx enabled "$binfmt_dir/$handler"
+}
+
+# What is missing, one line each.
+missing() {
+  local package
+  for package in $(not_installed "${packages[@]}"); do echo "package $package"; done
+  dpkg --print-foreign-architectures | grep -qx i386 ||
+    echo "the i386 architecture in dpkg"
+  for package in $(not_installed "${i386_packages[@]}"); do echo "package $package"; done
+  has_backports || echo "apt source $backports_suite"
+  for package in $(not_installed "${backports_packages[@]}"); do
+    echo "package $package (from $backports_suite)"
+  done
+  [[ -e $binfmt_dir/register ]] || echo "binfmt_misc mounted at $binfmt_dir"
+  handler_registered || echo "binfmt_misc handler $handler"
+}
+
+if [[ ${1:-} == --missing ]]; then
+  needed=$(missing)
+  [[ -z $needed ]] && exit 0
+  echo "$needed"
+  exit 1
+fi
+
+[[ $(id -u) -eq 0 ]] || fail "run as root (sudo bash $0) to install: $(missing | paste -sd, -)"
+export DEBIAN_FRONTEND=noninteractive
+updated=no
+# apt-get update, once, before the first install.
+update_once() {
+  [[ $updated == yes ]] && return
+  echo "setup: apt-get update"
+  apt-get update -q || fail "apt-get update failed"
+  updated=yes
+}
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture"
+  dpkg --add-architecture i386 || fail "dpkg --add-architecture i386 failed"
+  updated=no
+fi
+
+if ! has_backports; then
+  # The same mirror as the machine's own Debian sources.
+  mirror=$(awk '/^URIs:/ && $2 ~ /debian\/?$/ { print $2; exit }' \
+    /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+  [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' \
+    /etc/apt/sources.list 2>/dev/null || true)
+  [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $backports_suite from"
+  echo "setup: adding $backports_suite from $mirror"
+  cat >"$backports_source" <<EOF || fail "could not write $backports_source"
+Types: deb
+URIs: $mirror
+Suites: $backports_suite
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  updated=no
+fi
+
+wanted=$(not_installed "${packages[@]}" "${i386_packages[@]}")
+if [[ -n $wanted ]]; then
+  update_once
+  echo "setup: installing" $wanted
+  # shellcheck disable=SC2086  # one package a word
+  apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
+fi
+
+wanted=$(not_installed "${backports_packages[@]}")
+if [[ -n $wanted ]]; then
+  update_once
+  echo "setup: installing" $wanted "from $backports_suite"
+  # shellcheck disable=SC2086
+  apt-get install -y -q -t "$backports_suite" $wanted ||
+    fail "apt-get install -t $backports_suite of $(echo $wanted) failed"
+fi
+
+if [[ ! -e $binfmt_dir/register ]]; then
+  echo "setup: mounting binfmt_misc"
+  mount -t binfmt_misc binfmt_misc "$binfmt_dir" ||
+    fail "could not mount binfmt_misc at $binfmt_dir"
+fi
+
+if ! handler_registered; then
+  # Registered after qemu is installed: the fix-binary flag pins the
+  # interpreter as it is now. Wine's 32-bit loader restarts itself through
+  # the kernel, so the registration is needed, not only qemu.
+  echo "setup: registering $interpreter for i386 programs"
+  [[ -x $interpreter ]] || fail "$interpreter is missing (package qemu-user)"
+  update-binfmts --package console-programs --remove "$handler" "$interpreter" \
+    >/dev/null 2>&1 || true
+  update-binfmts --package console-programs --install "$handler" "$interpreter" \
+    --magic "$magic" --mask "$mask" --credentials yes --fix-binary yes ||
+    fail "update-binfmts could not register $handler"
+  handler_registered || fail "binfmt_misc handler $handler is not enabled"
+fi
+
+echo "setup: the machine has everything the tests need"
