@@ -1,27 +1,74 @@
 # Installing and packaging.
 #
-# On Linux, `cmake --install` puts the programs in bin/ and their Spanish
-# manual pages in share/man/man1/, and `cpack -G DEB` makes a .deb of them.
-# For Windows, the two .exe files and a Spanish read-me go side by side at
-# the top of a .zip (`cpack -G ZIP`): nothing to install, ready to run.
+# On Linux, `cmake --install` puts the programs in bin/, their Spanish
+# manual pages (gzipped) in share/man/man1/, and the copyright and changelog
+# in share/doc/console-programs/; `cpack -G DEB` makes a .deb of them.
+# For Windows, the two .exe files, a Spanish read-me and the licence go side
+# by side at the top of a .zip (`cpack -G ZIP`): nothing to install, ready
+# to run.
 
 include(GNUInstallDirs)
 
+set(package_name console-programs)
+
 if(WIN32)
   install(TARGETS lightest_woman random_diagonal RUNTIME DESTINATION .)
-  install(FILES doc/LEAME.txt DESTINATION .)
+  install(FILES doc/LEAME.txt LICENSE DESTINATION .)
 else()
   install(TARGETS lightest_woman random_diagonal
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES doc/lightest_woman.1 doc/random_diagonal.1
+
+  # The manual pages and the changelog go out compressed, as Debian's policy
+  # asks: gzip -9n, so that the same text gives the same bytes.
+  find_program(GZIP gzip REQUIRED)
+  set(compressed "")
+  foreach(file lightest_woman.1 random_diagonal.1 changelog)
+    add_custom_command(OUTPUT ${file}.gz
+      COMMAND "${GZIP}" -9nc "${PROJECT_SOURCE_DIR}/doc/${file}" > ${file}.gz
+      DEPENDS doc/${file}
+      COMMENT "Compressing ${file}")
+    list(APPEND compressed "${CMAKE_CURRENT_BINARY_DIR}/${file}.gz")
+  endforeach()
+  add_custom_target(compressed_docs ALL DEPENDS ${compressed})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lightest_woman.1.gz
+    ${CMAKE_CURRENT_BINARY_DIR}/random_diagonal.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # The copyright file, in Debian's machine-readable format, from LICENSE.
+  file(READ LICENSE licence)
+  string(REGEX REPLACE "^MIT License\n\nCopyright \\(c\\) ([^\n]*)\n\n" ""
+    licence_terms "${licence}")
+  set(holder "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
+  string(REGEX REPLACE "\n([^\n])" "\n \\1" licence_terms " ${licence_terms}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${package_name}
+
+Files: *
+Copyright: ${holder}
+License: Expat
+${licence_terms}")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright
+    ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package_name})
 endif()
 
-set(CPACK_PACKAGE_NAME console-programs)
+set(CPACK_PACKAGE_NAME ${package_name})
 set(CPACK_PACKAGE_VENDOR "console-programs maintainers")
 set(CPACK_PACKAGE_CONTACT
   "console-programs maintainers <maintainers@users.noreply.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+"Two small console programs that talk to their user in Spanish.
+lightest_woman runs a survey over five numbered days, asking each person's
+name, sex and weight, and reports the woman with the lowest weight.
+random_diagonal asks for the size of a square matrix and prints its
+diagonal, filled with random numbers from 20 to 99.
+.
+Dos programas de consola que hablan en castellano: lightest_woman lleva una
+encuesta de cinco días e informa de la mujer de menor peso; random_diagonal
+escribe la diagonal de una matriz cuadrada llena de números al azar.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 

@@ -1,6 +1,7 @@
 # Installs the build in BUILD_DIR into a scratch folder and packs it with
 # cpack, then checks that both hold exactly the files of PLATFORM (linux or
-# windows), and, on Linux, that each manual page renders with no warning.
+# windows), and, on Linux, that each manual page renders with no warning and
+# that lintian finds nothing to say of the .deb (overrides included).
 #   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... -P check_shipping.cmake
 
 set(scratch "${BUILD_DIR}/shipping-check")
@@ -29,10 +30,12 @@ endfunction()
 
 if(PLATFORM STREQUAL "linux")
   set(files bin/lightest_woman bin/random_diagonal
-    share/man/man1/lightest_woman.1 share/man/man1/random_diagonal.1)
+    share/man/man1/lightest_woman.1.gz share/man/man1/random_diagonal.1.gz
+    share/doc/console-programs/copyright
+    share/doc/console-programs/changelog.gz)
   set(generator DEB)
 else()
-  set(files lightest_woman.exe random_diagonal.exe LEAME.txt)
+  set(files lightest_woman.exe random_diagonal.exe LEAME.txt LICENSE)
   set(generator ZIP)
 endif()
 
@@ -59,10 +62,15 @@ if(PLATFORM STREQUAL "linux")
     foreach(locale C.UTF-8 C)
       execute_process(
         COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=${locale} MANWIDTH=80
-                man --warnings -l "${scratch}/installed/share/man/man1/${page}.1"
+                man --warnings -l "${scratch}/installed/share/man/man1/${page}.1.gz"
         OUTPUT_VARIABLE shown ERROR_VARIABLE warnings RESULT_VARIABLE failed)
       if(failed OR NOT warnings STREQUAL "")
-        fail("man -l ${page}.1 (${locale}) warns or fails" "${warnings}")
+        fail("man -l ${page}.1.gz (${locale}) warns or fails" "${warnings}")
+      endif()
+      # No word is split at a line's end: English hyphenation rules would
+      # split Spanish words wrongly.
+      if(shown MATCHES "[a-z]‐\n")  # a letter, U+2010 HYPHEN, line end
+        fail("${page}.1 hyphenates words (${locale})" "${shown}")
       endif()
       foreach(section NOMBRE SINOPSIS "ESTADO DE SALIDA" "FIN DE LA ENTRADA")
         if(NOT shown MATCHES "${section}")
@@ -101,5 +109,16 @@ foreach(file IN LISTS files)
   endif()
 endforeach()
 expect_files("${package}" "${listing}" ${files})
+
+# lintian: no error, no warning, and no override hiding one.
+if(PLATFORM STREQUAL "linux")
+  execute_process(
+    COMMAND lintian --fail-on error,warning --show-overrides
+            --tag-display-limit 0 "${package}"
+    OUTPUT_VARIABLE said ERROR_VARIABLE ignored RESULT_VARIABLE failed)
+  if(failed OR said MATCHES "(^|\n)[EWO]: ")
+    fail("lintian finds fault with ${package}" "${said}")
+  endif()
+endif()
 message(STATUS "installed and packed: ${files}")
 file(REMOVE_RECURSE "${scratch}")
