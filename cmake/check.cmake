@@ -1,5 +1,6 @@
 # Builds every configuration and runs all of its tests, then the static
-# analysis:
+# analysis, on a machine that cmake/setup.sh has set up (cmake/test.sh, the
+# test command, does both):
 #   cmake -P cmake/check.cmake
 # Stops at the first configuration that fails.
 #

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The test command: sets up what the machine lacks (cmake/setup.sh, as root:
+# directly when run as root, else through sudo), then builds and tests every
+# preset and runs the static analysis (cmake/check.cmake) as the user, so
+# that the work tree holds no file of root's:
+#   bash cmake/test.sh        (or: sudo bash cmake/test.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if ! bash cmake/setup.sh --missing >/dev/null; then
+  if [[ $(id -u) -eq 0 ]]; then
+    bash cmake/setup.sh
+  elif command -v sudo >/dev/null; then
+    echo "test: setting up the machine, as root through sudo"
+    sudo bash cmake/setup.sh
+  else
+    echo "test: the machine lacks what the tests need, and there is no sudo:" \
+      "run 'bash cmake/setup.sh' as root first" >&2
+    bash cmake/setup.sh --missing >&2 || true
+    exit 1
+  fi
+fi
+
+# Started as root through sudo: the rest runs as the user who called it.
+if [[ $(id -u) -eq 0 && -n ${SUDO_USER:-} && $SUDO_USER != root ]]; then
+  home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
+  exec runuser -u "$SUDO_USER" -- env HOME="$home" USER="$SUDO_USER" \
+    LOGNAME="$SUDO_USER" cmake -P cmake/check.cmake
+fi
+exec cmake -P cmake/check.cmake
