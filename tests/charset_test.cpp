@@ -1,0 +1,86 @@
+// The programs' character set, Windows-1252, against the characters that a
+// console shows: Unicode, as UTF-16 (Windows consoles) and UTF-8 (terminals
+// of a UTF-8 locale).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "charset.h"
+
+namespace {
+
+using namespace console::charset;
+
+TEST(charset, each_byte_stands_for_its_character) {
+  const struct {
+    unsigned char byte;
+    char32_t character;
+  } cases[] = {
+      {0x00, U'\0'},     {'A', U'A'},       {0x7F, U'\x7F'},
+      {0x80, U'\u20AC'},  // euro sign
+      {0x81, U'\u0081'},  // undefined: its control character
+      {0x8A, U'\u0160'}, {0x9F, U'\u0178'}, {0xA0, U'\u00A0'},
+      {0xF1, U'\u00F1'},  // ñ
+      {0xFF, U'\u00FF'},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(from_1252(c.byte), c.character) << int{c.byte};
+}
+
+TEST(charset, every_byte_comes_back_from_its_character) {
+  for (int byte = 0; byte < 256; ++byte)
+    EXPECT_EQ(static_cast<unsigned char>(
+                  to_1252(from_1252(static_cast<unsigned char>(byte)))),
+              byte);
+}
+
+TEST(charset, utf16_to_and_from_windows_1252) {
+  const std::string text = "Bego\xF1" "a N\xFA\xF1" "ez \x80 \x93x\x94";
+  std::array<char16_t, 64> units{};
+  utf16_from_1252(text, units.data());
+  EXPECT_EQ(std::u16string_view(units.data(), text.size()),
+            u"Begoña Núñez € “x”");
+  std::array<char, 64> back{};
+  const std::size_t count =
+      utf16_to_1252(std::u16string_view(units.data(), text.size()), back.data());
+  EXPECT_EQ(std::string(back.data(), count), text);
+}
+
+TEST(charset, characters_windows_1252_cannot_hold_become_question_marks) {
+  const struct {
+    std::u16string_view typed;
+    std::string_view kept;
+  } cases[] = {
+      {u"\u0100", "?"},                  // Ā
+      {u"a\u4E2Db", "a?b"},              // a Chinese character
+      {u"\U0001F600!", "?!"},            // a surrogate pair is one character
+      {std::u16string_view(u"\xD800x", 2), "?x"},  // half a pair alone
+      {u"\u00A0\u00FF\u20AC", "\xA0\xFF\x80"},     // these it holds
+  };
+  for (const auto& c : cases) {
+    std::array<char, 16> bytes{};
+    const std::size_t count = utf16_to_1252(c.typed, bytes.data());
+    EXPECT_EQ(std::string_view(bytes.data(), count), c.kept);
+  }
+}
+
+TEST(charset, characters_in_utf8) {
+  const struct {
+    char32_t character;
+    std::string_view bytes;
+  } cases[] = {
+      {U'A', "A"},
+      {U'\u00F1', "\xC3\xB1"},      // ñ
+      {U'\u20AC', "\xE2\x82\xAC"},  // €
+  };
+  for (const auto& c : cases) {
+    std::array<char, 3> bytes{};
+    const std::size_t count = to_utf8(c.character, bytes.data());
+    EXPECT_EQ(std::string_view(bytes.data(), count), c.bytes);
+  }
+}
+
+}  // namespace
