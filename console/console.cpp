@@ -21,11 +21,18 @@ bool drain_to_standard_output(void* /*context*/, const char* bytes,
   std::exit(EXIT_FAILURE);
 }
 
-// Fetches more of standard input, once every question so far is out.
+// Whether standard input failed, rather than ended.
+bool input_failed = false;
+
+// Fetches more of standard input, once every question so far is out. A
+// failed read ends the input too, and is remembered for the message.
 std::size_t fill_from_standard_input(void* /*context*/, char* into,
                                      std::size_t room) {
   flush();
-  return platform::read_input(into, room);
+  const std::ptrdiff_t got = platform::read_input(into, room);
+  if (got >= 0) return static_cast<std::size_t>(got);
+  input_failed = true;
+  return 0;
 }
 
 // Room for output not yet written, and for input not yet consumed, each of
@@ -43,7 +50,10 @@ constinit input standard_input{.fill = fill_from_standard_input,
                                .buffer = input_room};
 }  // namespace streams
 
-void begin(const char* program) { program_name = program; }
+void begin(const char* program) {
+  program_name = program;
+  standard_output().own_text_in_utf8 = platform::prepare_streams();
+}
 
 void flush() { console::flush(standard_output()); }
 
@@ -67,6 +77,10 @@ void complain(const char* message) {
   platform::write_error(": ", 2);
   platform::write_error(message, std::strlen(message));
   platform::write_error("\n", 1);
+}
+
+void complain_of_end(const char* message) {
+  complain(input_failed ? "no se pudo leer la entrada estandar" : message);
 }
 
 int end(int status) {

@@ -62,6 +62,10 @@ void pause();
 // Writes "program: message" as one line on standard error, after all output.
 void complain(const char* message);
 
+// Explains why the dialogue ended early: standard input ended (`message`),
+// or it could not be read.
+void complain_of_end(const char* message);
+
 // Writes everything printed so far and gives the exit status to return.
 int end(int status = 0);
 

@@ -9,6 +9,9 @@ namespace {
 // Whether `c` is white space, as the C locale knows it.
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Whether `byte` continues a UTF-8 character.
+bool is_continuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
+
 // Holds at least `count` unconsumed bytes (no more than the buffer's size),
 // unless the input ends first; returns how many are held.
 std::size_t have(input& in, std::size_t count) {
@@ -79,6 +82,7 @@ answer read_line(input& in, std::span<char> field) {
   std::size_t length = 0;  // bytes of the line so far, line feed excluded
   std::size_t kept = 0;    // of them, those stored in `field`
   bool carriage_return = false;  // whether the last of them is CR
+  int dropped = -1;              // the first of them not kept, if any
   for (bool ended = false; !ended && have(in, 1) != 0;) {
     const held_line_part part = next_line_part(in);
     ended = part.ends_line;
@@ -86,6 +90,8 @@ answer read_line(input& in, std::span<char> field) {
     const char* const first = in.buffer.data() + in.start;
     const std::size_t taken = std::min(text, room - kept);
     std::memcpy(field.data() + kept, first, taken);
+    if (taken != text && dropped < 0)
+      dropped = static_cast<unsigned char>(first[taken]);
     kept += taken;
     if (text != 0) carriage_return = first[text - 1] == '\r';
     length += text;
@@ -94,6 +100,17 @@ answer read_line(input& in, std::span<char> field) {
   // A CR stored just before the line feed is the line end of a file
   // written on Windows, not part of the answer.
   if (carriage_return && length <= room) --kept;
+  // A line cut inside a UTF-8 character (its lead byte among the last three
+  // kept, its continuation bytes running on past the cut) is cut before it
+  // instead, so that no answer ends in half a character.
+  if (is_continuation(dropped)) {
+    for (std::size_t back = 1; back <= 3 && back <= kept; ++back) {
+      const auto byte = static_cast<unsigned char>(field[kept - back]);
+      if (is_continuation(byte)) continue;
+      if (byte >= 0xC0 && byte <= 0xF7) kept -= back;
+      break;
+    }
+  }
   field[kept] = '\0';
   return answer::given;
 }

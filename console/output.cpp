@@ -1,6 +1,9 @@
 #include "output.h"
 
 #include <algorithm>
+#include <array>
+
+#include "charset.h"
 
 namespace console {
 
@@ -21,6 +24,15 @@ void put_beyond(output& out, const char* text, std::size_t count) {
     out.used += part;
     text += part;
     count -= part;
+  }
+}
+
+void put_in_utf8(output& out, const char* text) {
+  for (; *text != '\0'; ++text) {
+    std::array<char, 3> bytes{};
+    const std::size_t count = charset::to_utf8(
+        charset::from_1252(static_cast<unsigned char>(*text)), bytes.data());
+    put(out, bytes.data(), count);
   }
 }
 

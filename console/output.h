@@ -21,6 +21,13 @@ struct output {
   std::size_t used = 0;            // bytes held in `buffer`
   char last = '\n';                // the last byte drained
   bool failed = false;             // a drain failed; the rest is dropped
+  bool own_text_in_utf8 = false;   // the program's own texts, Windows-1252,
+                                   // go out in UTF-8
+};
+
+// Text as the user typed it, such as a name: written back byte for byte.
+struct typed {
+  const char* text;  // zero-ended
 };
 
 // Drains what the buffer holds; false once any drain has failed.
@@ -36,9 +43,18 @@ inline void put(output& out, const char* text, std::size_t count) {
   out.used += count;
 }
 
-// Adds a zero-ended text, as "%s" writes it.
+// Adds a zero-ended text of the program's own in UTF-8.
+void put_in_utf8(output& out, const char* text);
+
+// Adds a zero-ended text of the program's own, as "%s" writes it.
 inline void put(output& out, const char* text) {
+  if (out.own_text_in_utf8) return put_in_utf8(out, text);
   put(out, text, std::strlen(text));
+}
+
+// Adds text as the user typed it.
+inline void put(output& out, typed answer) {
+  put(out, answer.text, std::strlen(answer.text));
 }
 
 // Adds a signed decimal integer, as "%d" writes it.
@@ -59,7 +75,8 @@ inline void put(output& out, std::int32_t number) {
   out.used += length;
 }
 
-// Adds each part in turn: zero-ended texts and integers. Always inlined, so
+// Adds each part in turn: zero-ended texts (the program's own, or as typed)
+// and integers. Always inlined, so
 // that a printed line is put together in registers: a diagonal of 10,000,000
 // values takes a third less time that way (bench/run.sh).
 template <class... Parts>

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Characters kept of a name; the rest of a longer line is dropped.
+// Bytes kept of a name; the rest of a longer line is dropped.
 constexpr std::size_t name_capacity = 127;
 
 // Days in the survey.
@@ -72,10 +72,12 @@ int main() {
     } while (choice == 1);
   } while (day <= last_day && !input_ended);
 
-  console::print("\nLa mujer con el menor peso fue ", lightest_name.data(),
-                 ",con un peso de ", lightest_weight);
+  console::print("\nLa mujer con el menor peso fue ",
+                 console::typed{lightest_name.data()}, ",con un peso de ",
+                 lightest_weight);
   if (input_ended) {
-    console::complain("la entrada termino antes de completar la encuesta");
+    console::complain_of_end(
+        "la entrada termino antes de completar la encuesta");
     return console::end(1);
   }
   console::pause();

@@ -23,7 +23,7 @@ int main() {
       console::complain("el tamano de la matriz no es un numero entero valido");
       return console::end(1);
     case console::answer::end_of_input:
-      console::complain("la entrada termino sin un tamano de matriz");
+      console::complain_of_end("la entrada termino sin un tamano de matriz");
       return console::end(1);
   }
 

@@ -53,10 +53,20 @@ int decode(int wait_status) {
   return -1;
 }
 
-// In the child: starts `program`, with signals as a shell leaves them, or
-// with SIGPIPE ignored.
-[[noreturn]] void start(const command& program, bool sigpipe_ignored = false) {
+// In the child: starts `program` with `environment` applied, with signals as
+// a shell leaves them, or with SIGPIPE ignored.
+[[noreturn]] void start(const command& program,
+                        const environment_changes& environment,
+                        bool sigpipe_ignored = false) {
   signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL);
+  for (const std::string& change : environment) {
+    const auto equals = change.find('=');
+    if (equals == std::string::npos)
+      unsetenv(change.c_str());
+    else
+      setenv(change.substr(0, equals).c_str(),
+             change.substr(equals + 1).c_str(), 1);
+  }
   std::vector<char*> arguments;
   for (const std::string& argument : program)
     arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -90,11 +100,14 @@ run_result run(const command& program, std::string_view input,
     check(input_file >= 0, "memfd_create");
     write_all(input_file, input);
     lseek(input_file, 0, SEEK_SET);
+  } else if (!options.input_path.empty()) {
+    input_file = open(options.input_path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(input_file >= 0, "open");
   } else if (!options.input_closed && options.input_file < 0) {
     check(pipe2(feed, O_CLOEXEC) == 0, "pipe");
   }
   int reader[2] = {-1, -1};
-  if (options.reader_stops_after != 0)
+  if (options.reader_stops_after != 0 || options.output_nonblocking)
     check(pipe2(reader, O_CLOEXEC) == 0, "pipe");
   const auto started = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -105,11 +118,14 @@ run_result run(const command& program, std::string_view input,
     else if (options.input_file >= 0)
       dup2(options.input_file, 0);
     else
-      dup2(options.input_from_file ? input_file : feed[0], 0);
+      dup2(input_file >= 0 ? input_file : feed[0], 0);
+    if (options.input_nonblocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
     if (options.output_closed) {
       close(1);
     } else if (reader[1] >= 0) {
       dup2(reader[1], 1);
+      if (options.output_nonblocking)
+        fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
     } else if (!options.output_path.empty()) {
       const int file = open(options.output_path.c_str(), O_WRONLY);
       if (file < 0) _exit(126);
@@ -123,7 +139,7 @@ run_result run(const command& program, std::string_view input,
                          options.address_space_limit};
       setrlimit(RLIMIT_AS, &limit);
     }
-    start(program, options.sigpipe_ignored);
+    start(program, options.environment, options.sigpipe_ignored);
   }
   std::thread stopping_reader;
   if (reader[0] >= 0) {
@@ -131,9 +147,14 @@ run_result run(const command& program, std::string_view input,
     stopping_reader = std::thread([&] {
       std::string taken;
       char block[4096];
-      while (taken.size() < options.reader_stops_after) {
+      const std::size_t pause_every = options.reader_pause_every;
+      while (options.reader_stops_after == 0 ||
+             taken.size() < options.reader_stops_after) {
         const ssize_t got = read(reader[0], block, sizeof block);
         if (got <= 0) break;
+        if (pause_every != 0 &&
+            taken.size() / pause_every != (taken.size() + got) / pause_every)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
         taken.append(block, static_cast<std::size_t>(got));
       }
       close(reader[0]);
@@ -144,6 +165,7 @@ run_result run(const command& program, std::string_view input,
   if (feed[1] >= 0) {
     close(feed[0]);
     writer = std::thread([&] {
+      std::this_thread::sleep_for(options.input_delay);
       write_all(feed[1], input);
       close(feed[1]);
     });
@@ -168,13 +190,50 @@ run_result run(const command& program, std::string_view input,
   return result;
 }
 
-conversation::conversation(const std::string& program, bool on_terminal)
-    : on_terminal_(on_terminal) {
+namespace {
+
+// In the child that leads the terminal's session: plays a shell with job
+// control, which starts `program` as the terminal's foreground job, and
+// continues it a second after each stop. Ends as the program does.
+[[noreturn]] void start_as_a_job(const command& program,
+                                 const environment_changes& environment) {
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(0, getpgrp());
+    start(program, environment);
+  }
+  setpgid(job, job);
+  tcsetpgrp(0, job);
+  signal(SIGTTOU, SIG_IGN);  // to take the terminal back meanwhile
+  for (;;) {
+    int wait_status = 0;
+    if (waitpid(job, &wait_status, WUNTRACED) < 0) _exit(127);
+    if (!WIFSTOPPED(wait_status)) _exit(decode(wait_status));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    tcsetpgrp(0, job);
+    kill(-job, SIGCONT);
+  }
+}
+
+}  // namespace
+
+conversation::conversation(const command& program, bool on_terminal,
+                           const conversation_options& how)
+    : on_terminal_(on_terminal), raw_(how.raw) {
   signal(SIGPIPE, SIG_IGN);
+  environment_changes changes = {"LC_ALL=C"};
+  changes.insert(changes.end(), how.environment.begin(), how.environment.end());
   if (on_terminal) {
     int program_side = -1;
     check(openpty(&to_program_, &program_side, nullptr, nullptr, nullptr) == 0,
           "openpty");
+    if (how.raw) {
+      termios settings{};
+      tcgetattr(program_side, &settings);
+      cfmakeraw(&settings);
+      tcsetattr(program_side, TCSANOW, &settings);
+    }
     terminal_ = program_side;
     from_program_ = to_program_;
     pid_ = fork();
@@ -187,7 +246,8 @@ conversation::conversation(const std::string& program, bool on_terminal)
       dup2(program_side, 2);
       close(program_side);
       close(to_program_);
-      start({program});
+      if (how.job_control) start_as_a_job(program, changes);
+      start(program, changes);
     }
     fcntl(to_program_, F_SETFD, FD_CLOEXEC);
   } else {
@@ -200,7 +260,7 @@ conversation::conversation(const std::string& program, bool on_terminal)
       dup2(in[0], 0);
       dup2(out[1], 1);
       dup2(out[1], 2);
-      start({program});
+      start(program, changes);
     }
     close(in[0]);
     close(out[1]);
@@ -231,8 +291,8 @@ bool conversation::take_output(std::chrono::milliseconds patience) {
 
 bool conversation::expect(std::string_view text,
                           std::chrono::milliseconds patience) {
-  const std::string wanted =
-      on_terminal_ ? as_terminal_shows(text) : std::string(text);
+  const std::string wanted = on_terminal_ && !raw_ ? as_terminal_shows(text)
+                                                   : std::string(text);
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline) {
     if (seen.ends_with(wanted) &&
@@ -245,10 +305,33 @@ bool conversation::expect(std::string_view text,
 
 void conversation::send(std::string_view text) { write_all(to_program_, text); }
 
+bool conversation::expect_somewhere(std::string_view text, int times,
+                                    std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    int found = 0;
+    for (auto at = seen.find(text); at != std::string::npos;
+         at = seen.find(text, at + 1))
+      ++found;
+    if (found >= times) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    take_output(std::chrono::milliseconds(50));
+  }
+}
+
 bool conversation::running() {
   if (status_ >= 0) return false;
   int wait_status = 0;
   if (waitpid(pid_, &wait_status, WNOHANG) != pid_) return true;
+  status_ = decode(wait_status);
+  return false;
+}
+
+bool conversation::stopped() {
+  if (status_ >= 0) return false;
+  int wait_status = 0;
+  if (waitpid(pid_, &wait_status, WNOHANG | WUNTRACED) != pid_) return false;
+  if (WIFSTOPPED(wait_status)) return true;
   status_ = decode(wait_status);
   return false;
 }

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child.h"
+#include "programs.h"
 #include "survey.h"
 
 namespace {
@@ -19,6 +21,13 @@ namespace {
 using namespace survey;
 using namespace std::chrono_literals;
 using testing_support::conversation;
+using testing_support::environment_changes;
+
+// A locale whose character set is UTF-8, as nearly every terminal has now.
+const environment_changes utf8_locale = {"LC_ALL", "LANG=C.UTF-8"};
+
+// "Begoña Núñez", typed at a UTF-8 terminal.
+const std::string utf8_name = "Bego\xC3\xB1" "a N\xC3\xBA\xC3\xB1" "ez";
 
 const std::string lightest_woman = LIGHTEST_WOMAN_PATH;
 const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
@@ -27,9 +36,10 @@ const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
 // checking that each question waits for its answer. The men type their
 // weight and another-person answers ahead, on the line of their sex answer.
 // Returns once the last answer is typed.
-void answer_a_survey(conversation& program) {
+void answer_a_survey(conversation& program,
+                     const std::string& woman = "Ana Maria") {
   ASSERT_TRUE(program.expect(day_header(1) + name_question));
-  program.send("Ana Maria\n");
+  program.send(woman + "\n");
   ASSERT_TRUE(program.expect(sex_question));
   program.send("f\n");
   ASSERT_TRUE(program.expect(weight_question));
@@ -50,13 +60,14 @@ void answer_a_survey(conversation& program) {
 }
 
 // What follows the last answer of `answer_a_survey`.
-const std::string survey_end =
-    weight_question + more_question + report("Ana Maria", 50) + pause_prompt;
+std::string survey_end(const std::string& woman = "Ana Maria") {
+  return weight_question + more_question + report(woman, 50) + pause_prompt;
+}
 
 TEST(conversation, each_question_is_seen_before_its_answer_on_a_pipe) {
   conversation program(lightest_woman, false);
   answer_a_survey(program);
-  ASSERT_TRUE(program.expect(survey_end + "\n"));
+  ASSERT_TRUE(program.expect(survey_end() + "\n"));
   EXPECT_EQ(program.wait(), 0);
 
   conversation diagonal(random_diagonal, false);
@@ -70,7 +81,7 @@ TEST(terminal, the_pause_takes_one_key_unechoed_and_restores_the_terminal) {
   conversation program(lightest_woman, true);
   const unsigned long before = program.terminal_flags();
   answer_a_survey(program);
-  ASSERT_TRUE(program.expect(survey_end));
+  ASSERT_TRUE(program.expect(survey_end()));
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(program.running()) << "the pause did not wait";
   EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
@@ -85,7 +96,7 @@ TEST(terminal, an_interrupt_during_the_pause_restores_the_terminal) {
     conversation program(lightest_woman, true);
     const unsigned long before = program.terminal_flags();
     answer_a_survey(program);
-    ASSERT_TRUE(program.expect(survey_end));
+    ASSERT_TRUE(program.expect(survey_end()));
     program.send(key);
     const int status = program.wait();
     EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGQUIT) << status;
@@ -104,12 +115,114 @@ TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
       << program.seen;
 }
 
+// The programs' own texts reach a terminal in its locale's character set:
+// the ñ of the question is two bytes in UTF-8, and stays the byte 0xF1
+// elsewhere (ñ in ISO-8859-1 and -15).
+TEST(terminal, own_texts_in_the_locale_character_set) {
+  const struct {
+    environment_changes environment;
+    std::string question;
+  } cases[] = {
+      {utf8_locale, "Ingrese tama\xC3\xB1o de la matriz:"},
+      {{"LC_ALL=C.UTF-8"}, "Ingrese tama\xC3\xB1o de la matriz:"},
+      {{"LC_ALL=C", "LANG=C.UTF-8"}, size_question},
+  };
+  for (const auto& c : cases) {
+    conversation program({random_diagonal}, true, {.environment = c.environment});
+    EXPECT_TRUE(program.expect(c.question)) << program.seen;
+    program.send("0\n");
+    EXPECT_EQ(program.wait(), 0);
+  }
+}
+
+// What the user typed comes back byte for byte: a UTF-8 name as typed.
+TEST(terminal, a_name_comes_back_as_typed) {
+  conversation program({lightest_woman}, true, {.environment = utf8_locale});
+  answer_a_survey(program, utf8_name);
+  ASSERT_TRUE(program.expect(survey_end(utf8_name))) << program.seen;
+  program.send("x");
+  EXPECT_EQ(program.wait(), 0);
+}
+
+// Ctrl-Z at the pause of a program that nobody could continue (it leads its
+// own session: no job control) does not stop it; a key still ends it, and
+// the terminal is as it was.
+TEST(terminal, ctrl_z_at_the_pause_without_job_control_does_not_stop) {
+  conversation program(lightest_woman, true);
+  const unsigned long before = program.terminal_flags();
+  answer_a_survey(program);
+  ASSERT_TRUE(program.expect(survey_end()));
+  program.send("\x1a");  // Ctrl-Z
+  std::this_thread::sleep_for(300ms);
+  ASSERT_FALSE(program.stopped()) << "stopped for good";
+  EXPECT_TRUE(program.running());
+  EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
+  program.send("x");
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.terminal_flags(), before);
+}
+
+// Under job control, Ctrl-Z at the pause stops the program with the
+// terminal as it was; once continued, the key wait goes on.
+TEST(terminal, ctrl_z_at_the_pause_stops_with_the_terminal_put_back) {
+  conversation program({lightest_woman}, true, {.job_control = true});
+  const unsigned long before = program.terminal_flags();
+  answer_a_survey(program);
+  ASSERT_TRUE(program.expect(survey_end()));
+  EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
+  program.send("\x1a");  // Ctrl-Z; the shell continues it a second later
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(program.terminal_flags(), before) << "not put back while stopped";
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U)
+      << "the key wait did not go on";
+  program.send("x");
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.terminal_flags(), before);
+}
+
 TEST(terminal, random_diagonal_asks_then_prints) {
   conversation program(random_diagonal, true);
   ASSERT_TRUE(program.expect(size_question));
   program.send("3\n");
   EXPECT_EQ(program.wait(), 0);
   EXPECT_EQ(program.seen.size(), size_question.size() + 3 + 3 * 9);
+}
+
+// The Windows programs at a console: wine's, on a raw pseudo-terminal whose
+// locale is UTF-8, as Windows consoles of any code page show characters.
+// The question shows its ñ, a name typed with accents comes back as typed,
+// Enter (CR) ends an answer, and PAUSE waits for a key.
+TEST(windows_console, shows_and_takes_characters) {
+  if (!testing_support::testing_another_platform())
+    GTEST_SKIP() << "no Windows build under test";
+  conversation diagonal(
+      testing_support::under_test("RANDOM_DIAGONAL", RANDOM_DIAGONAL_PATH),
+      true, {.environment = utf8_locale, .raw = true});
+  ASSERT_TRUE(diagonal.expect_somewhere("Ingrese tama\xC3\xB1o de la matriz:"))
+      << diagonal.seen;
+  diagonal.send("2\r");
+  EXPECT_EQ(diagonal.wait(), 0);
+  EXPECT_TRUE(diagonal.expect_somewhere("D1=", 2)) << diagonal.seen;
+
+  conversation survey(
+      testing_support::under_test("LIGHTEST_WOMAN", LIGHTEST_WOMAN_PATH), true,
+      {.environment = utf8_locale, .raw = true});
+  for (int day = 1; day <= 5; ++day) {
+    ASSERT_TRUE(survey.expect_somewhere("Ingrese su nombre:", day))
+        << survey.seen;
+    survey.send(day == 1 ? utf8_name + "\r" : "Beto\r");
+    ASSERT_TRUE(survey.expect_somewhere("Ingrese su sexo(m/f):", day))
+        << survey.seen;
+    survey.send(day == 1 ? "f 50 2\r" : "m 70 2\r");
+  }
+  ASSERT_TRUE(survey.expect_somewhere("La mujer con el menor peso fue " +
+                                      utf8_name + ",con un peso de 50"))
+      << survey.seen;
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(survey.running()) << "PAUSE did not wait";
+  survey.send("x");
+  EXPECT_EQ(survey.wait(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -228,6 +229,93 @@ TEST(random_diagonal, streams_the_largest_size_in_little_memory) {
   EXPECT_EQ(result.status, 128 + SIGPIPE);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(result.out.starts_with(size_question + "\n\nD1="));
+}
+
+// A name longer than 127 bytes is cut there, or just before a UTF-8
+// character that the cut would split; bytes of other encodings are never
+// taken for UTF-8.
+TEST(lightest_woman, a_long_name_is_never_cut_inside_a_character) {
+  const std::string a125(125, 'a');
+  const std::string a126(126, 'a');
+  const std::string a127(127, 'a');
+  const struct {
+    const char* what;
+    std::string name;  // as typed
+    std::string kept;  // as reported
+  } cases[] = {
+      {"n tilde split after its first byte", a126 + "\xC3\xB1" "and\xC3\xBA",
+       a126},
+      {"n tilde whole at the end", a125 + "\xC3\xB1xyz", a125 + "\xC3\xB1"},
+      {"euro sign split after two of its three bytes", a125 + "\xE2\x82\xAC" "b",
+       a125},
+      {"Windows-1252 bytes are no UTF-8", a126 + "\xF1\xE9", a126 + "\xF1"},
+      {"a character that starts past the cut", a127 + "\xC3\xB1", a127},
+  };
+  for (const auto& c : cases) {
+    const auto result =
+        run(lightest_woman, c.name + "\nf\n50\n2\n" + quiet_days(4));
+    EXPECT_EQ(result.out, questions({1, 1, 1, 1, 1}) + report(c.kept, 50) +
+                              pause_prompt + "\n")
+        << c.what;
+  }
+}
+
+// Through a pipe, the programs' bytes stay as they are in any locale.
+TEST(random_diagonal, writes_its_bytes_to_a_pipe_in_any_locale) {
+  const auto result = run(random_diagonal, "0\n",
+                          {.environment = {"LC_ALL", "LANG=C.UTF-8"}});
+  EXPECT_EQ(result.out, size_question);
+  EXPECT_EQ(result.status, 0);
+}
+
+// Standard input or output left non-blocking by another program: the
+// programs wait for them, and nothing is lost or reported.
+TEST(unready_streams, answers_that_come_late_are_waited_for) {
+  const run_options late = {.input_nonblocking = true,
+                            .input_delay = std::chrono::milliseconds(400)};
+  const auto survey = run(lightest_woman, "Ana\nf\n50\n2\n" + quiet_days(4),
+                          late);
+  EXPECT_EQ(survey.out, questions({1, 1, 1, 1, 1}) + report("Ana", 50) +
+                            pause_prompt + "\n");
+  EXPECT_EQ(survey.err, "");
+  EXPECT_EQ(survey.status, 0);
+  const auto diagonal = run(random_diagonal, "3\n", late);
+  EXPECT_TRUE(std::regex_match(diagonal.out.substr(size_question.size()),
+                               std::regex(diagonal_lines(3))))
+      << diagonal.out;
+  EXPECT_EQ(diagonal.err, "");
+  EXPECT_EQ(diagonal.status, 0);
+}
+
+TEST(unready_streams, output_read_slowly_loses_nothing) {
+  constexpr int people = 150'000;
+  std::string answers;
+  for (int i = 1; i < people - 4; ++i) answers += "Ana\nf\n50\n1\n";
+  answers += "Eva\nf\n40\n2\n" + quiet_days(4);
+  const auto result = run(lightest_woman, answers,
+                          {.output_nonblocking = true,
+                           .reader_pause_every = 1 << 16});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.out ==
+              questions({people - 4, 1, 1, 1, 1}) + report("Eva", 40) +
+                  pause_prompt + "\n")
+      << result.out.size() << " bytes";
+}
+
+// A read that fails is no end of input: it is said so, and the survey still
+// reports what it recorded.
+TEST(unready_streams, input_that_cannot_be_read_is_reported) {
+  const auto survey = run(lightest_woman, "", {.input_path = "/"});
+  EXPECT_EQ(survey.out, day_header(1) + name_question + report("", 999999));
+  EXPECT_EQ(survey.err,
+            "lightest_woman: no se pudo leer la entrada estandar\n");
+  EXPECT_EQ(survey.status, 1);
+  const auto diagonal = run(random_diagonal, "", {.input_path = "/"});
+  EXPECT_EQ(diagonal.out, size_question);
+  EXPECT_EQ(diagonal.err,
+            "random_diagonal: no se pudo leer la entrada estandar\n");
+  EXPECT_EQ(diagonal.status, 1);
 }
 
 }  // namespace

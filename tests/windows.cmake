@@ -44,15 +44,16 @@ set_tests_properties(windows.wine_start PROPERTIES
 set_tests_properties(windows.wine_stop PROPERTIES
   FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
 
-# Everything the dialogue tests check through pipes and files; not the
-# terminal, whose Windows counterpart is the console.
+# Everything the dialogue tests check through pipes and files, and the
+# console; not the Linux terminal.
 set(windows_dialogues
   "lightest_woman/*"
   "both_programs.*"
   "random_diagonal.prints_*"
   "random_diagonal.refuses_a_size_that_is_no_number"
   "random_diagonal.runs_in_the_same_second_draw_the_same_values"
-  "random_diagonal.this_build_and_the_one_under_test_agree")
+  "random_diagonal.this_build_and_the_one_under_test_agree"
+  "windows_console.*")
 list(JOIN windows_dialogues ":" filter)
 add_test(NAME windows.dialogues
   COMMAND "${HOST_DIALOGUE_TEST}" "--gtest_filter=${filter}")
