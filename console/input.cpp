@@ -62,7 +62,10 @@ held_line_part next_line_part(const input& in) {
 // is taken in: its line is open.
 bool skip_space(input& in) {
   for (int c = peek(in); c >= 0; c = peek(in)) {
-    if (!is_space(c)) return in.line_open = true;
+    if (!is_space(c)) {
+      in.line_open = true;
+      return true;
+    }
     consume(in, 1);
   }
   return false;
