@@ -87,6 +87,14 @@ std::string as_terminal_shows(std::string_view text) {
 
 }  // namespace
 
+int occurrences(std::string_view out, std::string_view text) {
+  int count = 0;
+  for (auto at = out.find(text); at != std::string_view::npos;
+       at = out.find(text, at + 1))
+    ++count;
+  return count;
+}
+
 run_result run(const command& program, std::string_view input,
                const run_options& options) {
   signal(SIGPIPE, SIG_IGN);  // a program may stop reading early
@@ -309,11 +317,7 @@ bool conversation::expect_somewhere(std::string_view text, int times,
                                     std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    int found = 0;
-    for (auto at = seen.find(text); at != std::string::npos;
-         at = seen.find(text, at + 1))
-      ++found;
-    if (found >= times) return true;
+    if (occurrences(seen, text) >= times) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     take_output(std::chrono::milliseconds(50));
   }

@@ -48,6 +48,9 @@ struct run_result {
   std::chrono::milliseconds elapsed{};  // from start to end
 };
 
+// Counts the places where `text` stands in `out`.
+int occurrences(std::string_view out, std::string_view text);
+
 // Runs `program` to its end with `input` as its standard input.
 run_result run(const command& program, std::string_view input,
                const run_options& options = {});

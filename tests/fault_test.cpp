@@ -17,6 +17,7 @@
 namespace {
 
 using namespace survey;
+using testing_support::occurrences;
 using testing_support::run;
 
 const std::string lightest_woman = LIGHTEST_WOMAN_PATH;
@@ -83,15 +84,6 @@ std::vector<int> day_numbers(const std::string& out) {
        at = out.find(header, at + 1))
     days.push_back(out[at + header.size()] - '0');
   return days;
-}
-
-// Counts the places where `text` stands in `out`.
-int occurrences(const std::string& out, const std::string& text) {
-  int count = 0;
-  for (auto at = out.find(text); at != std::string::npos;
-       at = out.find(text, at + 1))
-    ++count;
-  return count;
 }
 
 // Whatever the answers, a survey ends with status 0 (after five days and
