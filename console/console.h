@@ -6,55 +6,16 @@
 // needed. A failed write ends the program with a message and status 1.
 #pragma once
 
-#include <cstdint>
-#include <span>
-
 #include "input.h"
 #include "output.h"
 
 namespace console {
 
-namespace streams {
 extern output standard_output;  // the buffer in front of standard output
-extern input standard_input;    // standard input, a line at a time
-}  // namespace streams
-
-// The buffer in front of standard output.
-inline output& standard_output() { return streams::standard_output; }
-
-// Standard input, taken in a line at a time.
-inline input& standard_input() { return streams::standard_input; }
+extern input standard_input;    // standard input, taken in a line at a time
 
 // Names the program in its messages; call before anything else.
 void begin(const char* program);
-
-// Writes each part in turn to standard output: texts and integers (always
-// inlined, as the `print` it hands them to).
-template <class... Parts>
-[[gnu::always_inline]] inline void print(const Parts&... parts) {
-  print(standard_output(), parts...);
-}
-
-// Drops what is left of the line typed last.
-inline void discard_pending() { discard_pending(standard_input()); }
-
-// Reads a line of standard input into `field`.
-inline answer read_line(std::span<char> field) {
-  return read_line(standard_input(), field);
-}
-
-// Reads a word of standard input into `field`.
-inline answer read_word(std::span<char> field) {
-  return read_word(standard_input(), field);
-}
-
-// Reads an integer from standard input.
-inline answer read_int(std::int32_t& value) {
-  return read_int(standard_input(), value);
-}
-
-// Writes everything printed so far; on failure, ends the program.
-void flush();
 
 // Asks for a key before the program ends, once all output has been seen.
 void pause();

@@ -9,6 +9,16 @@ namespace {
 // Whether `c` is white space, as the C locale knows it.
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Bytes of text that `field` keeps, before its terminating zero.
+std::size_t room_in(std::span<char> field) {
+  return field.empty() ? 0 : field.size() - 1;
+}
+
+// Ends the text kept in `field` after `kept` bytes, where it has room.
+void end_text(std::span<char> field, std::size_t kept) {
+  if (!field.empty()) field[kept] = '\0';
+}
+
 // Whether `byte` continues a UTF-8 character.
 bool is_continuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 
@@ -71,6 +81,12 @@ bool skip_space(input& in) {
   return false;
 }
 
+// What a read answers when the input ends before its answer begins.
+answer ran_out(input& in) {
+  in.ran_out = true;
+  return answer::end_of_input;
+}
+
 }  // namespace
 
 void discard_pending(input& in) {
@@ -79,9 +95,9 @@ void discard_pending(input& in) {
 }
 
 answer read_line(input& in, std::span<char> field) {
-  if (peek(in) < 0) return answer::end_of_input;
+  if (peek(in) < 0) return ran_out(in);
   in.line_open = true;
-  const std::size_t room = field.size() - 1;
+  const std::size_t room = room_in(field);
   std::size_t length = 0;  // bytes of the line so far, line feed excluded
   std::size_t kept = 0;    // of them, those stored in `field`
   bool carriage_return = false;  // whether the last of them is CR
@@ -92,7 +108,7 @@ answer read_line(input& in, std::span<char> field) {
     const std::size_t text = part.length - (ended ? 1 : 0);
     const char* const first = in.buffer.data() + in.start;
     const std::size_t taken = std::min(text, room - kept);
-    std::memcpy(field.data() + kept, first, taken);
+    if (taken != 0) std::memcpy(field.data() + kept, first, taken);
     if (taken != text && dropped < 0)
       dropped = static_cast<unsigned char>(first[taken]);
     kept += taken;
@@ -114,24 +130,24 @@ answer read_line(input& in, std::span<char> field) {
       break;
     }
   }
-  field[kept] = '\0';
+  end_text(field, kept);
   return answer::given;
 }
 
 answer read_word(input& in, std::span<char> field) {
-  if (!skip_space(in)) return answer::end_of_input;
-  const std::size_t room = field.size() - 1;
+  if (!skip_space(in)) return ran_out(in);
+  const std::size_t room = room_in(field);
   std::size_t kept = 0;
   for (int c = peek(in); c >= 0 && !is_space(c); c = peek(in)) {
     if (kept != room) field[kept++] = static_cast<char>(c);
     consume(in, 1);
   }
-  field[kept] = '\0';
+  end_text(field, kept);
   return answer::given;
 }
 
 answer read_int(input& in, std::int32_t& value) {
-  if (!skip_space(in)) return answer::end_of_input;
+  if (!skip_space(in)) return ran_out(in);
   const int first = peek(in);
   const bool negative = first == '-';
   const std::size_t sign = negative || first == '+' ? 1 : 0;

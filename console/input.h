@@ -23,15 +23,21 @@ enum class answer {
 using fill_function = std::size_t (*)(void* context, char* into,
                                       std::size_t room);
 
+// The least room an input buffer needs: a number's sign, one zero for all
+// its leading ones, ten digits and the byte after them, with room to spare.
+constexpr std::size_t input_buffer_minimum = 16;
+
 // A source of answers and the part of it taken in but not yet consumed.
 struct input {
   fill_function fill = nullptr;   // where the bytes come from
   void* context = nullptr;        // handed to `fill` on every call
-  std::span<char> buffer{};       // room for the bytes held (16 or more)
+  std::span<char> buffer{};       // room for the bytes held
+                                  // (input_buffer_minimum or more)
   std::size_t start = 0;          // first byte in `buffer` not yet consumed
   std::size_t stop = 0;           // one past the last byte held in `buffer`
   bool ended = false;             // `fill` has reported the end of input
   bool line_open = false;         // a line is taken in, its line feed unread
+  bool ran_out = false;           // a read met the end before its answer
 };
 
 // Drops what is left of the line taken in last, through its line feed;
@@ -39,13 +45,15 @@ struct input {
 void discard_pending(input& in);
 
 // Reads the rest of a line into `field` as a zero-ended text, without its
-// line feed or a carriage return just before it. What does not fit is
+// line feed or a carriage return just before it; a field with no room even
+// for the zero keeps nothing. What does not fit is
 // consumed and dropped, and a UTF-8 character that does not fit whole is
 // dropped whole. A last line without a line feed still counts.
 answer read_line(input& in, std::span<char> field);
 
 // Skips white space, then consumes a whole word and keeps as much of its
-// start as fits in `field`, zero-ended. The white space after it stays.
+// start as fits in `field`, zero-ended (as read_line does). The white space
+// after it stays.
 answer read_word(input& in, std::span<char> field);
 
 // Skips white space and converts an optionally signed decimal integer in

@@ -12,12 +12,15 @@ namespace console {
 using drain_function = bool (*)(void* context, const char* bytes,
                                 std::size_t count);
 
+// The least room an output buffer needs: any integer fits in it at once.
+constexpr std::size_t output_buffer_minimum = 11;
+
 // Text on its way out, and where it goes.
 struct output {
   drain_function drain = nullptr;  // where the bytes go
   void* context = nullptr;         // handed to `drain` on every call
-  std::span<char> buffer{};        // room for bytes not yet drained (11
-                                   // or more: any integer fits at once)
+  std::span<char> buffer{};        // room for bytes not yet drained
+                                   // (output_buffer_minimum or more)
   std::size_t used = 0;            // bytes held in `buffer`
   char last = '\n';                // the last byte drained
   bool failed = false;             // a drain failed; the rest is dropped
@@ -42,6 +45,11 @@ inline void put(output& out, const char* text, std::size_t count) {
   std::memcpy(out.buffer.data() + out.used, text, count);
   out.used += count;
 }
+
+// Only the kinds of part below are printed: any other type (a size, a
+// character, a truth value) would otherwise convert without a word.
+template <class Part>
+void put(output& out, Part part) = delete;
 
 // Adds a zero-ended text of the program's own in UTF-8.
 void put_in_utf8(output& out, const char* text);
@@ -75,11 +83,15 @@ inline void put(output& out, std::int32_t number) {
   out.used += length;
 }
 
+// What `print` takes: the parts that a `put` above adds.
+template <class Part>
+concept printable = requires(output& out, const Part& part) { put(out, part); };
+
 // Adds each part in turn: zero-ended texts (the program's own, or as typed)
-// and integers. Always inlined, so
-// that a printed line is put together in registers: a diagonal of 10,000,000
-// values takes a third less time that way (bench/run.sh).
-template <class... Parts>
+// and 32-bit integers. Always inlined, so that a printed line is put
+// together in registers: a diagonal of 10,000,000 values takes a third less
+// time that way (bench/run.sh).
+template <printable... Parts>
 [[gnu::always_inline]] inline void print(output& out, const Parts&... parts) {
   (put(out, parts), ...);
 }

@@ -17,45 +17,40 @@ constexpr std::size_t name_capacity = 127;
 // Days in the survey.
 constexpr std::int32_t last_day = 5;
 
+// The lightest weight while no woman is recorded: she must weigh less.
+constexpr std::int32_t no_woman_yet = 999999;
+
 }  // namespace
 
 int main() {
   using console::answer;
   console::begin("lightest_woman");
+  console::output& out = console::standard_output;
+  console::input& in = console::standard_input;
 
   std::int32_t day = 1;
   std::array<char, name_capacity + 1> name{};
   std::array<char, 2> sex{};
   std::int32_t weight = 0;
   std::int32_t choice = 0;
-  std::int32_t lightest_weight = 999999;
+  std::int32_t lightest_weight = no_woman_yet;
   std::array<char, name_capacity + 1> lightest_name{};
-  bool input_ended = false;  // standard input ran out mid-survey
 
   do {
-    console::print("\nDIA #", day);
+    console::print(out, "\nDIA #", day);
     ++day;
     do {
-      console::print("\n\nIngrese su nombre:");
-      console::discard_pending();
-      if (console::read_line(name) == answer::end_of_input) {
-        input_ended = true;
-        break;
-      }
+      console::print(out, "\n\nIngrese su nombre:");
+      console::discard_pending(in);
+      if (console::read_line(in, name) == answer::end_of_input) break;
 
-      console::print("\n\nIngrese su sexo(m/f):");
-      console::discard_pending();
-      if (console::read_word(sex) == answer::end_of_input) {
-        input_ended = true;
-        break;
-      }
+      console::print(out, "\n\nIngrese su sexo(m/f):");
+      console::discard_pending(in);
+      if (console::read_word(in, sex) == answer::end_of_input) break;
 
-      console::print("\n\nIngrese su peso:");
-      const answer weight_answer = console::read_int(weight);
-      if (weight_answer == answer::end_of_input) {
-        input_ended = true;
-        break;
-      }
+      console::print(out, "\n\nIngrese su peso:");
+      const answer weight_answer = console::read_int(in, weight);
+      if (weight_answer == answer::end_of_input) break;
 
       // A weight that did not convert is no weight: she is not recorded.
       if (weight_answer == answer::given && weight < lightest_weight &&
@@ -64,20 +59,16 @@ int main() {
         lightest_name = name;
       }
 
-      console::print("\n\nDesea ingresar otra persona?\n1:Si\n2:No\n:");
-      if (console::read_int(choice) == answer::end_of_input) {
-        input_ended = true;
-        break;
-      }
+      console::print(out, "\n\nDesea ingresar otra persona?\n1:Si\n2:No\n:");
+      if (console::read_int(in, choice) == answer::end_of_input) break;
     } while (choice == 1);
-  } while (day <= last_day && !input_ended);
+  } while (day <= last_day && !in.ran_out);
 
-  console::print("\nLa mujer con el menor peso fue ",
+  console::print(out, "\nLa mujer con el menor peso fue ",
                  console::typed{lightest_name.data()}, ",con un peso de ",
                  lightest_weight);
-  if (input_ended) {
-    console::complain_of_end(
-        "la entrada termino antes de completar la encuesta");
+  if (in.ran_out) {  // the survey is not complete
+    console::complain_of_end("la entrada termino antes de completar la encuesta");
     return console::end(1);
   }
   console::pause();

@@ -13,10 +13,11 @@
 
 int main() {
   console::begin("random_diagonal");
+  console::output& out = console::standard_output;
 
-  console::print("Ingrese tama\xF1o de la matriz:");
+  console::print(out, "Ingrese tama\xF1o de la matriz:");
   std::int32_t size = 0;
-  switch (console::read_int(size)) {
+  switch (console::read_int(console::standard_input, size)) {
     case console::answer::given:
       break;
     case console::answer::not_a_number:
@@ -31,7 +32,7 @@ int main() {
   random_numbers generator{static_cast<std::uint64_t>(std::time(nullptr))};
   for (std::int32_t row = 0; row < size; ++row) {
     const auto cell = static_cast<std::int32_t>(generator.next() % 80) + 20;
-    console::print("\n\nD1=", cell);
+    console::print(out, "\n\nD1=", cell);
   }
   return console::end();
 }

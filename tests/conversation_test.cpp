@@ -181,12 +181,23 @@ TEST(terminal, ctrl_z_at_the_pause_stops_with_the_terminal_put_back) {
   EXPECT_EQ(program.terminal_flags(), before);
 }
 
-TEST(terminal, random_diagonal_asks_then_prints) {
-  conversation program(random_diagonal, true);
-  ASSERT_TRUE(program.expect(size_question));
-  program.send("3\n");
-  EXPECT_EQ(program.wait(), 0);
-  EXPECT_EQ(program.seen.size(), size_question.size() + 3 + 3 * 9);
+// On a terminal, the shell's prompt that follows the program starts on a
+// line of its own: after the last value, a line feed ends the line; after
+// the answer typed with Enter (echoed as CR LF), nothing is added.
+TEST(terminal, random_diagonal_leaves_the_prompt_on_a_line_of_its_own) {
+  conversation diagonal(random_diagonal, true);
+  ASSERT_TRUE(diagonal.expect(size_question));
+  diagonal.send("3\n");
+  EXPECT_EQ(diagonal.wait(), 0);
+  const std::string values = diagonal.seen.substr(size_question.size());
+  ASSERT_EQ(values.size(), 3 + 3 * 9 + 2) << values;
+  EXPECT_EQ(values.substr(values.size() - 7), "D1=" + values.substr(values.size() - 4, 2) + "\r\n");
+
+  conversation none(random_diagonal, true);
+  ASSERT_TRUE(none.expect(size_question));
+  none.send("0\n");
+  EXPECT_EQ(none.wait(), 0);
+  EXPECT_EQ(none.seen, size_question + "0\r\n");
 }
 
 // The Windows programs at a console: wine's, on a raw pseudo-terminal whose

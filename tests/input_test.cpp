@@ -198,3 +198,21 @@ TEST(reads, hold_no_more_than_the_capacity) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field with no room, not even for the zero, keeps nothing, writes
+// nothing, and still consumes its answer.
+TEST(reads, a_field_without_room_keeps_nothing) {
+  script source{"Ana Eva\n  f 50\n", 0};
+  std::array<char, 16> room{};
+  console::input in{.fill = fill_from_script, .context = &source,
+                    .buffer = room};
+  std::int32_t value = 0;
+  EXPECT_EQ(console::read_line(in, std::span<char>{}), answer::given);
+  EXPECT_EQ(console::read_word(in, std::span<char>{}), answer::given);
+  EXPECT_EQ(console::read_int(in, value), answer::given);
+  EXPECT_EQ(value, 50);
+}
+
+}  // namespace

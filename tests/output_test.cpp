@@ -53,6 +53,18 @@ TEST(output, keeps_the_order_of_small_and_large_writes) {
   EXPECT_LT(to.drains, 10);  // a few large writes, not one per print
 }
 
+// What may be printed: texts (the program's own, or as typed) and 32-bit
+// integers; any other type fails to compile rather than convert.
+template <class Part>
+concept prints = requires(console::output& out, const Part& part) {
+  console::print(out, part);
+};
+static_assert(prints<const char*> && prints<char[6]>);
+static_assert(prints<console::typed> && prints<std::int32_t>);
+static_assert(!prints<std::size_t> && !prints<std::int64_t>);
+static_assert(!prints<char> && !prints<bool> && !prints<double>);
+static_assert(!prints<std::uint32_t> && !prints<std::int16_t>);
+
 TEST(output, stays_failed_once_a_write_fails) {
   sink to;
   to.broken = true;

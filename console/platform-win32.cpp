@@ -1,0 +1,115 @@
+// Windows. Through pipes and files, standard input and output stay text
+// streams: the run-time library turns each line feed into CR LF on the way
+// out and CR LF back into a line feed on the way in. A console is read and
+// written as characters, converted from and to Windows-1252 whatever its
+// code page (wide_console.h); this file makes only the calls.
+
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+#include "wide_console.h"
+
+namespace console::platform {
+namespace {
+
+// The console behind the standard handle `which`, or nullptr for none.
+HANDLE console_of(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  DWORD mode = 0;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  return GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
+}
+
+HANDLE input_console = nullptr;   // standard input's console, if it is one
+HANDLE output_console = nullptr;  // standard output's console, if it is one
+
+// What the last console read left for the next.
+wide_console::reading console_reading;
+
+// Reads units typed at the input console (see wide_console::unit_reader).
+std::ptrdiff_t read_units(void* /*context*/, char16_t* into,
+                          std::size_t room) {
+  std::array<wchar_t, wide_console::chunk> wide{};
+  DWORD got = 0;
+  const auto asked = static_cast<DWORD>(std::min(room, wide.size()));
+  if (ReadConsoleW(input_console, wide.data(), asked, &got, nullptr) == 0)
+    return -1;
+  std::memcpy(into, wide.data(), got * sizeof(wchar_t));
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+// Shows units on the output console (see wide_console::unit_writer).
+bool write_units(void* /*context*/, const char16_t* units, std::size_t count) {
+  std::array<wchar_t, 2 * wide_console::chunk> wide{};
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  for (std::size_t done = 0; done != count;) {
+    const std::size_t part = std::min(count - done, wide.size());
+    std::memcpy(wide.data(), units + done, part * sizeof(char16_t));
+    DWORD written = 0;
+    if (WriteConsoleW(output_console, wide.data(), static_cast<DWORD>(part),
+                      &written, nullptr) == 0 ||
+        written == 0)
+      return false;
+    done += written;
+  }
+  return true;
+}
+
+// Writes all of `bytes` to `fd`; false when it cannot.
+bool write_all(int fd, const char* bytes, std::size_t count) {
+  while (count != 0) {
+    const unsigned chunk =
+        count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
+    const int done = _write(fd, bytes, chunk);
+    if (done <= 0) return false;
+    bytes += done;
+    count -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool prepare_streams() {
+  input_console = console_of(STD_INPUT_HANDLE);
+  output_console = console_of(STD_OUTPUT_HANDLE);
+  return false;  // a console gets characters, never UTF-8 bytes
+}
+
+std::ptrdiff_t read_input(char* into, std::size_t room) {
+  if (input_console != nullptr)
+    return wide_console::read(console_reading, read_units, nullptr, into, room);
+  const unsigned chunk = room > INT_MAX ? INT_MAX : static_cast<unsigned>(room);
+  const int got = _read(0, into, chunk);
+  // No standard input at all (EBADF; under wine a closed one reads as EINVAL)
+  // is an empty one.
+  if (got < 0 && (errno == EBADF || errno == EINVAL)) return 0;
+  return got;
+}
+
+bool write_output(const char* bytes, std::size_t count) {
+  if (output_console != nullptr)
+    return wide_console::write({bytes, count}, write_units, nullptr);
+  return write_all(1, bytes, count);
+}
+
+void write_error(const char* bytes, std::size_t count) {
+  (void)write_all(2, bytes, count);  // there is nowhere left to complain
+}
+
+bool output_shares_terminal() { return _isatty(1) != 0 && _isatty(2) != 0; }
+
+bool pause() {
+  (void)std::system("PAUSE");  // what it says of itself does not matter
+  return true;
+}
+
+}  // namespace console::platform
