@@ -3,10 +3,7 @@
 # test command, does both):
 #   cmake -P cmake/check.cmake
 # Stops at the first configuration that fails.
-#
-# The Windows builds come after `default`: their dialogue tests are the
-# `default` build's own, run against the Windows programs under wine64.
-set(workflows default clang sanitize afl windows-x86 windows-x64)
+set(presets default clang sanitize afl windows-x86 windows-x64)
 
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
@@ -19,16 +16,42 @@ function(run what)
   endif()
 endfunction()
 
-foreach(workflow IN LISTS workflows)
-  message(STATUS "=== ${workflow}: configure, build, test")
-  run(${workflow} "${CMAKE_COMMAND}" --workflow --preset ${workflow})
+foreach(preset IN LISTS presets)
+  message(STATUS "=== ${preset}: configure, build, test")
+  run("${preset}: configure" "${CMAKE_COMMAND}" --preset ${preset})
+  run("${preset}: build" "${CMAKE_COMMAND}" --build --preset ${preset})
+  run("${preset}: test" "${CMAKE_CTEST_COMMAND}" --preset ${preset})
 endforeach()
 
-# The programs and their console layer, with the `clang` build's flags.
+# Static analysis of the programs and their console layer, each file with
+# the flags of a build that compiles it: the `clang` build's for this
+# machine, the `windows-x86` build's for Windows, through clang-tidy's
+# mingw-w64 target and that compiler's own C++ headers. cppcheck reads
+# every file, whatever the platform.
+message(STATUS "=== static analysis: clang-tidy and cppcheck")
 file(GLOB sources RELATIVE "${source_dir}"
   "${source_dir}/console/*.cpp" "${source_dir}/*/main.cpp")
-message(STATUS "=== static analysis: clang-tidy and cppcheck")
-run(clang-tidy clang-tidy --quiet -p build/clang ${sources})
+set(posix_sources ${sources})
+list(FILTER posix_sources EXCLUDE REGEX "-win32\\.cpp$")
+set(windows_sources ${sources})
+list(FILTER windows_sources EXCLUDE REGEX "-posix\\.cpp$")
+run("clang-tidy (this machine)" clang-tidy --quiet -p build/clang ${posix_sources})
+
+file(READ "${source_dir}/build/windows-x86/compile_commands.json" commands)
+string(JSON command GET "${commands}" 0 command)
+separate_arguments(command UNIX_COMMAND "${command}")
+list(GET command 0 mingw_compiler)
+execute_process(COMMAND "${mingw_compiler}" -E -x c++ - -v
+  INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE said)
+string(REGEX MATCH "search starts here:\n(.*)\nEnd of search list" _ "${said}")
+string(REGEX MATCHALL "[^ \n]*/include/c\\+\\+[^ \n]*" cxx_headers "${CMAKE_MATCH_1}")
+set(windows_arguments --extra-arg=--target=i686-w64-mingw32)
+foreach(headers IN LISTS cxx_headers)
+  list(APPEND windows_arguments "--extra-arg=-isystem${headers}")
+endforeach()
+run("clang-tidy (Windows)" clang-tidy --quiet -p build/windows-x86
+  ${windows_arguments} ${windows_sources})
+
 run(cppcheck cppcheck --enable=warning,performance,portability,style
   --inline-suppr --error-exitcode=1 --std=c++20 --quiet -I console ${sources})
 message(STATUS "=== every configuration built and passed its tests")

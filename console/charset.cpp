@@ -49,11 +49,6 @@ std::size_t to_utf8(char32_t character, char* at) {
   return 3;
 }
 
-void utf16_from_1252(std::string_view text, char16_t* into) {
-  for (const char byte : text)
-    *into++ = static_cast<char16_t>(from_1252(static_cast<unsigned char>(byte)));
-}
-
 std::size_t utf16_to_1252(std::u16string_view text, char* into) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

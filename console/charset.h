@@ -20,10 +20,6 @@ char to_1252(char32_t character);
 // (room for 3 bytes); returns how many bytes.
 std::size_t to_utf8(char32_t character, char* at);
 
-// Windows-1252 `text` as UTF-16 at `into`, one code unit for each byte
-// (room for text.size() units).
-void utf16_from_1252(std::string_view text, char16_t* into);
-
 // UTF-16 `text` as Windows-1252 at `into`, one byte for each character (room
 // for text.size() bytes): '?' for a character that Windows-1252 cannot hold,
 // a surrogate pair included. Returns how many bytes.

@@ -108,7 +108,8 @@ void write_error(const char* bytes, std::size_t count) {
 bool output_shares_terminal() { return _isatty(1) != 0 && _isatty(2) != 0; }
 
 bool pause() {
-  (void)std::system("PAUSE");  // what it says of itself does not matter
+  // Handing PAUSE to the command interpreter is the point here.
+  (void)std::system("PAUSE");  // NOLINT(cert-env33-c)
   return true;
 }
 

@@ -39,13 +39,12 @@ TEST(charset, every_byte_comes_back_from_its_character) {
 
 TEST(charset, utf16_to_and_from_windows_1252) {
   const std::string text = "Bego\xF1" "a N\xFA\xF1" "ez \x80 \x93x\x94";
-  std::array<char16_t, 64> units{};
-  utf16_from_1252(text, units.data());
-  EXPECT_EQ(std::u16string_view(units.data(), text.size()),
-            u"Begoña Núñez € “x”");
+  std::u16string units;
+  for (const char byte : text)
+    units += static_cast<char16_t>(from_1252(static_cast<unsigned char>(byte)));
+  EXPECT_EQ(units, u"Begoña Núñez € “x”");
   std::array<char, 64> back{};
-  const std::size_t count =
-      utf16_to_1252(std::u16string_view(units.data(), text.size()), back.data());
+  const std::size_t count = utf16_to_1252(units, back.data());
   EXPECT_EQ(std::string(back.data(), count), text);
 }
 

@@ -1,7 +1,6 @@
 # The tests of a Windows build, 32-bit or 64-bit alike: its programs are
 # checked to be console executables of the right word size, and, under
-# wine64, they go through this machine's dialogue tests (from the `default`
-# build).
+# wine64, they go through this machine's dialogue tests.
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(pe_format pei-i386)
@@ -24,8 +23,19 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   return()
 endif()
 
-set(HOST_DIALOGUE_TEST "${CMAKE_SOURCE_DIR}/build/default/tests/dialogue_test"
-  CACHE FILEPATH "The dialogue tests, built for this machine")
+# The dialogue tests, built for this machine in a folder of this build's own
+# with the machine's own compiler.
+include(ExternalProject)
+ExternalProject_Add(host_dialogue_test
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+  BINARY_DIR "${CMAKE_BINARY_DIR}/host"
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    -DWARNINGS_AS_ERRORS=${WARNINGS_AS_ERRORS}
+  BUILD_COMMAND "${CMAKE_COMMAND}" --build <BINARY_DIR> --target dialogue_test
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  USES_TERMINAL_BUILD ON)
+set(host_dialogue_test "${CMAKE_BINARY_DIR}/host/tests/dialogue_test")
 find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
 set(wine_environment
   "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
@@ -56,7 +66,7 @@ set(windows_dialogues
   "windows_console.*")
 list(JOIN windows_dialogues ":" filter)
 add_test(NAME windows.dialogues
-  COMMAND "${HOST_DIALOGUE_TEST}" "--gtest_filter=${filter}")
+  COMMAND "${host_dialogue_test}" "--gtest_filter=${filter}")
 set_tests_properties(windows.dialogues PROPERTIES
   FIXTURES_REQUIRED wine
   ENVIRONMENT "${wine_environment};DIALOGUE_LAUNCHER=${CMAKE_CROSSCOMPILING_EMULATOR};LIGHTEST_WOMAN=$<TARGET_FILE:lightest_woman>;RANDOM_DIAGONAL=$<TARGET_FILE:random_diagonal>;DIALOGUE_LINE_END=crlf")
