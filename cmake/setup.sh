@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for the tests: the packages they need, and
-# what running 32-bit Windows programs takes on a 64-bit host (32-bit wine,
-# run through qemu's user-mode emulation of i386, registered with the
-# kernel's binfmt_misc). Each step is skipped when it is already in place.
+# what running 32-bit Windows programs takes (32-bit wine). Only where the
+# kernel cannot run a 32-bit program itself, as on virtual machines whose
+# hypervisor refuses 32-bit code, are they run through qemu's user-mode
+# emulation of i386, registered with the kernel's binfmt_misc; a machine
+# that runs them natively is left as it is. Each step is skipped when it is
+# already in place.
 #   setup.sh            as root: do what is missing
 #   setup.sh --missing  as anyone: list what is missing, one line each;
 #                       exit 1 when anything is
@@ -17,16 +20,20 @@ packages=(
   g++-mingw-w64-x86-64-posix      # the 64-bit Windows build
   wine64                          # both Windows builds' programs run under it
   man-db dpkg-dev lintian         # the manual pages render; the .deb, checked
+  devscripts                      # hardening-check, over the .deb's programs
   libclang-rt-14-dev              # sanitizers and libFuzzer for clang
   afl++ valgrind                  # fuzzing the programs; memcheck
   clang-tidy cppcheck             # static analysis
-  binfmt-support                  # update-binfmts, for the i386 handler
 )
-# 32-bit wine, beside wine64: the loader of the 32-bit programs.
+# 32-bit wine, beside wine64: the loader of the 32-bit programs, and the
+# 32-bit program tried to learn whether the kernel runs them.
 i386_packages=(wine32:i386)
-# qemu-user from the backports suite: bookworm's own qemu (7.2) ignores the
-# fixed-address mappings that wine asks for, and takes some 50 s a run.
+wine32_loader=/usr/lib/wine/wine
+# Where it cannot: qemu-user from the backports suite (bookworm's own qemu,
+# 7.2, ignores the fixed-address mappings that wine asks for, and takes some
+# 50 s a run), and binfmt-support's update-binfmts to register it.
 backports_packages=(qemu-user)
+emulation_packages=(binfmt-support)
 backports_suite=bookworm-backports
 backports_source=/etc/apt/sources.list.d/backports.sources
 
@@ -64,19 +71,37 @@ handler_registered() {
   [[ -r $binfmt_dir/$handler ]] && grep -qx enabled "$binfmt_dir/$handler"
 }
 
-# What is missing, one line each.
-missing() {
+# Whether 32-bit wine runs here: natively, or through a registered
+# emulator. Only once wine32 is installed can this be told.
+runs_32_bit() {
+  timeout 120 "$wine32_loader" --version >/dev/null 2>&1
+}
+
+# What running 32-bit programs through qemu still lacks, one line each.
+missing_emulation() {
   local package
-  for package in $(not_installed "${packages[@]}"); do echo "package $package"; done
-  dpkg --print-foreign-architectures | grep -qx i386 ||
-    echo "the i386 architecture in dpkg"
-  for package in $(not_installed "${i386_packages[@]}"); do echo "package $package"; done
+  for package in $(not_installed "${emulation_packages[@]}"); do echo "package $package"; done
   has_backports || echo "apt source $backports_suite"
   for package in $(not_installed "${backports_packages[@]}"); do
     echo "package $package (from $backports_suite)"
   done
   [[ -e $binfmt_dir/register ]] || echo "binfmt_misc mounted at $binfmt_dir"
   handler_registered || echo "binfmt_misc handler $handler"
+}
+
+# What is missing, one line each. Emulation is asked for only once wine32
+# is installed and the kernel cannot run it.
+missing() {
+  local package
+  for package in $(not_installed "${packages[@]}"); do echo "package $package"; done
+  dpkg --print-foreign-architectures | grep -qx i386 ||
+    echo "the i386 architecture in dpkg"
+  if [[ -n $(not_installed "${i386_packages[@]}") ]]; then
+    for package in $(not_installed "${i386_packages[@]}"); do echo "package $package"; done
+  elif ! runs_32_bit; then
+    echo "32-bit programs do not run: $wine32_loader --version fails"
+    missing_emulation
+  fi
 }
 
 if [[ ${1:-} == --missing ]]; then
@@ -103,24 +128,6 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   updated=no
 fi
 
-if ! has_backports; then
-  # The same mirror as the machine's own Debian sources.
-  mirror=$(awk '/^URIs:/ && $2 ~ /debian\/?$/ { print $2; exit }' \
-    /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-  [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' \
-    /etc/apt/sources.list 2>/dev/null || true)
-  [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $backports_suite from"
-  echo "setup: adding $backports_suite from $mirror"
-  cat >"$backports_source" <<EOF || fail "could not write $backports_source"
-Types: deb
-URIs: $mirror
-Suites: $backports_suite
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  updated=no
-fi
-
 wanted=$(not_installed "${packages[@]}" "${i386_packages[@]}")
 if [[ -n $wanted ]]; then
   update_once
@@ -129,33 +136,61 @@ if [[ -n $wanted ]]; then
   apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
 fi
 
-wanted=$(not_installed "${backports_packages[@]}")
-if [[ -n $wanted ]]; then
-  update_once
-  echo "setup: installing" $wanted "from $backports_suite"
-  # shellcheck disable=SC2086
-  apt-get install -y -q -t "$backports_suite" $wanted ||
-    fail "apt-get install -t $backports_suite of $(echo $wanted) failed"
-fi
+if runs_32_bit; then
+  echo "setup: 32-bit programs run here (natively, or through an emulator registered before): nothing to register"
+else
+  echo "setup: $wine32_loader does not run here: running 32-bit programs through qemu"
+  wanted=$(not_installed "${emulation_packages[@]}")
+  if [[ -n $wanted ]]; then
+    update_once
+    echo "setup: installing" $wanted
+    # shellcheck disable=SC2086
+    apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
+  fi
+  if ! has_backports; then
+    # The same mirror as the machine's own Debian sources.
+    mirror=$(awk '/^URIs:/ && $2 ~ /debian\/?$/ { print $2; exit }' \
+      /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+    [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' \
+      /etc/apt/sources.list 2>/dev/null || true)
+    [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $backports_suite from"
+    echo "setup: adding $backports_suite from $mirror"
+    printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $backports_suite" \
+      "Components: main" \
+      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
+      >"$backports_source" || fail "could not write $backports_source"
+    updated=no
+  fi
 
-if [[ ! -e $binfmt_dir/register ]]; then
-  echo "setup: mounting binfmt_misc"
-  mount -t binfmt_misc binfmt_misc "$binfmt_dir" ||
-    fail "could not mount binfmt_misc at $binfmt_dir"
-fi
+  wanted=$(not_installed "${backports_packages[@]}")
+  if [[ -n $wanted ]]; then
+    update_once
+    echo "setup: installing" $wanted "from $backports_suite"
+    # shellcheck disable=SC2086
+    apt-get install -y -q -t "$backports_suite" $wanted ||
+      fail "apt-get install -t $backports_suite of $(echo $wanted) failed"
+  fi
 
-if ! handler_registered; then
-  # Registered after qemu is installed: the fix-binary flag pins the
-  # interpreter as it is now. Wine's 32-bit loader restarts itself through
-  # the kernel, so the registration is needed, not only qemu.
-  echo "setup: registering $interpreter for i386 programs"
-  [[ -x $interpreter ]] || fail "$interpreter is missing (package qemu-user)"
-  update-binfmts --package console-programs --remove "$handler" "$interpreter" \
-    >/dev/null 2>&1 || true
-  update-binfmts --package console-programs --install "$handler" "$interpreter" \
-    --magic "$magic" --mask "$mask" --credentials yes --fix-binary yes ||
-    fail "update-binfmts could not register $handler"
-  handler_registered || fail "binfmt_misc handler $handler is not enabled"
+  if [[ ! -e $binfmt_dir/register ]]; then
+    echo "setup: mounting binfmt_misc"
+    mount -t binfmt_misc binfmt_misc "$binfmt_dir" ||
+      fail "could not mount binfmt_misc at $binfmt_dir"
+  fi
+
+  if ! handler_registered; then
+    # Registered after qemu is installed: the fix-binary flag pins the
+    # interpreter as it is now. Wine's 32-bit loader restarts itself through
+    # the kernel, so the registration is needed, not only qemu.
+    echo "setup: registering $interpreter for i386 programs"
+    [[ -x $interpreter ]] || fail "$interpreter is missing (package qemu-user)"
+    update-binfmts --package console-programs --remove "$handler" "$interpreter" \
+      >/dev/null 2>&1 || true
+    update-binfmts --package console-programs --install "$handler" "$interpreter" \
+      --magic "$magic" --mask "$mask" --credentials yes --fix-binary yes ||
+      fail "update-binfmts could not register $handler"
+    handler_registered || fail "binfmt_misc handler $handler is not enabled"
+  fi
+  runs_32_bit || fail "$wine32_loader still does not run through $interpreter"
 fi
 
 echo "setup: the machine has everything the tests need"
