@@ -6,12 +6,32 @@
 # For Windows, the two .exe files, a Spanish read-me and the licence go side
 # by side at the top of a .zip (`cpack -G ZIP`): nothing to install, ready
 # to run.
+#
+# Each Windows program carries a version resource: its description in
+# Spanish, the product, its version and the licence's holder, as Explorer
+# shows them under Properties > Details.
 
 include(GNUInstallDirs)
 
 set(package_name console-programs)
 
+# The licence's holder, from LICENSE, and its terms.
+file(READ LICENSE licence)
+string(REGEX REPLACE "^MIT License\n\nCopyright \\(c\\) ([^\n]*)\n\n" ""
+  licence_terms "${licence}")
+set(holder "${CMAKE_MATCH_1}")
+
 if(WIN32)
+  enable_language(RC)
+  set(programs lightest_woman random_diagonal)
+  set(descriptions
+    "Encuesta de cinco días: la mujer de menor peso"
+    "Diagonal de una matriz cuadrada, con números al azar del 20 al 99")
+  foreach(program description IN ZIP_LISTS programs descriptions)
+    configure_file(cmake/version.rc.in ${program}.rc @ONLY)
+    target_sources(${program} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${program}.rc)
+  endforeach()
+
   install(TARGETS lightest_woman random_diagonal RUNTIME DESTINATION .)
   install(FILES doc/LEAME.txt LICENSE DESTINATION .)
 else()
@@ -35,10 +55,6 @@ else()
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
   # The copyright file, in Debian's machine-readable format, from LICENSE.
-  file(READ LICENSE licence)
-  string(REGEX REPLACE "^MIT License\n\nCopyright \\(c\\) ([^\n]*)\n\n" ""
-    licence_terms "${licence}")
-  set(holder "${CMAKE_MATCH_1}")
   string(REGEX REPLACE "\n\n" "\n.\n" licence_terms "${licence_terms}")
   string(REGEX REPLACE "\n([^\n])" "\n \\1" licence_terms " ${licence_terms}")
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
@@ -87,5 +103,23 @@ if(WIN32)
   endif()
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 endif()
+
+# Packages are reproducible: every file in them carries the time of the
+# last commit (SOURCE_DATE_EPOCH, unless given), or a fixed time outside
+# git. CPack reads it when it runs, from the file below.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  execute_process(COMMAND git log -1 --format=%ct
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET RESULT_VARIABLE no_git)
+  if(no_git OR NOT source_date_epoch MATCHES "^[0-9]+$")
+    set(source_date_epoch 1767225600)  # 2026-01-01, outside git
+  endif()
+endif()
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/package_time.cmake"
+  "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\n")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_BINARY_DIR}/package_time.cmake")
 
 include(CPack)

@@ -28,12 +28,6 @@ std::array<bool, 3> on_terminal{};
 // line since the last answer typed there, or -1.
 int terminal_mid_line = -1;
 
-// Ends the line that the program left open on its terminal, so that the
-// shell's prompt starts on a line of its own.
-extern "C" void end_terminal_line() {
-  if (terminal_mid_line >= 0) (void)write(terminal_mid_line, "\n", 1);
-}
-
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); false if it
 // cannot tell.
 bool wait_until_ready(int fd, short events) {
@@ -66,6 +60,12 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
     count -= static_cast<std::size_t>(done);
   }
   return true;
+}
+
+// Ends the line that the program left open on its terminal, so that the
+// shell's prompt starts on a line of its own.
+extern "C" void end_terminal_line() {
+  if (terminal_mid_line >= 0) (void)write_all(terminal_mid_line, "\n", 1);
 }
 
 // The terminal's settings from before the key wait, for the signal handlers.

@@ -1,8 +1,12 @@
 # Installs the build in BUILD_DIR into a scratch folder and packs it with
 # cpack, then checks that both hold exactly the files of PLATFORM (linux or
-# windows), and, on Linux, that each manual page renders with no warning and
-# that lintian finds nothing to say of the .deb (overrides included).
-#   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... -P check_shipping.cmake
+# windows), and, on Linux, that each manual page renders with no warning,
+# that lintian finds nothing to say of the .deb (overrides included) and
+# that its programs are hardened as Debian's are; on Windows, that each
+# program is hardened (DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA on x64, the
+# stack protector) and carries its version resource.
+#   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... [-DOBJDUMP=...
+#         -DVERSION=... -DHOLDER=...] -P check_shipping.cmake
 
 set(scratch "${BUILD_DIR}/shipping-check")
 file(REMOVE_RECURSE "${scratch}")
@@ -120,5 +124,60 @@ if(PLATFORM STREQUAL "linux")
     fail("lintian finds fault with ${package}" "${said}")
   endif()
 endif()
+# Hardened programs: on Linux, as hardening-check reads those of the .deb;
+# on Windows, as the headers and imports of the installed .exe files say.
+if(PLATFORM STREQUAL "linux")
+  execute_process(COMMAND dpkg-deb -x "${package}" "${scratch}/unpacked")
+  execute_process(
+    COMMAND hardening-check --nofortify --nocfprotection
+            "${scratch}/unpacked/usr/bin/lightest_woman"
+            "${scratch}/unpacked/usr/bin/random_diagonal"
+    OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
+  # Stack clash protection shows only in functions with large frames.
+  if(failed OR NOT said MATCHES "Immediate binding: yes"
+     OR said MATCHES "(Position Independent Executable|Stack protected|Read-only relocations|Immediate binding): no")
+    fail("the .deb's programs are not hardened" "${said}")
+  endif()
+  message(STATUS "${said}")
+else()
+  # Text as a Windows resource holds it: UTF-16LE, as hexadecimal digits.
+  function(utf16 text into)
+    string(HEX "${text}" bytes)
+    string(REGEX REPLACE "(..)" "\\100" units "${bytes}")
+    set(${into} "${units}" PARENT_SCOPE)
+  endfunction()
+  foreach(program lightest_woman random_diagonal)
+    set(exe "${scratch}/installed/${program}.exe")
+    execute_process(COMMAND "${OBJDUMP}" -p "${exe}" OUTPUT_VARIABLE headers)
+    set(wanted DYNAMIC_BASE NX_COMPAT)
+    if(headers MATCHES "PE32\+")
+      list(APPEND wanted HIGH_ENTROPY_VA)
+    endif()
+    foreach(flag IN LISTS wanted)
+      if(NOT headers MATCHES "\n\t+${flag}\n")
+        fail("${program}.exe lacks ${flag}" "${headers}")
+      endif()
+    endforeach()
+    # The stack protector's guard comes from the system's random numbers.
+    if(NOT headers MATCHES "DLL Name: ADVAPI32.dll" OR NOT headers MATCHES "CryptGenRandom")
+      fail("${program}.exe has no stack protector" "${headers}")
+    endif()
+    if(NOT headers MATCHES "Time/Date[ \t]+Thu Jan  1 00:00:00 1970")
+      fail("${program}.exe carries a time stamp" "${headers}")
+    endif()
+    file(READ "${exe}" bytes HEX)
+    foreach(text FileDescription ProductName "console-programs" FileVersion
+        ProductVersion "${VERSION}" LegalCopyright "Copyright (c) ${HOLDER}"
+        OriginalFilename "${program}.exe")
+      utf16("${text}" units)
+      string(FIND "${bytes}" "${units}" at)
+      if(at EQUAL -1)
+        fail("${program}.exe: its version resource lacks \"${text}\"" "")
+      endif()
+    endforeach()
+  endforeach()
+  message(STATUS "hardened, with a version resource: ${files}")
+endif()
+
 message(STATUS "installed and packed: ${files}")
 file(REMOVE_RECURSE "${scratch}")

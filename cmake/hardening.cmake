@@ -1,0 +1,68 @@
+# Hardened and reproducible programs, as Debian builds every package
+# (dpkg-buildflags with hardening=+all): the programs read whatever a user
+# or a script hands them.
+#
+# - Linux (and other ELF systems): stack protector, _FORTIFY_SOURCE=2,
+#   stack clash protection, control-flow protection, PIE, and relocations
+#   made read-only with every symbol bound at start-up (relro, now).
+# - Windows: the stack protector, its support library linked statically
+#   like the rest, and _FORTIFY_SOURCE; DYNAMIC_BASE, NX_COMPAT and, on
+#   x64, HIGH_ENTROPY_VA, which mingw-w64's linker sets by default, are
+#   asked for all the same.
+# - Everywhere: no build or source path in what is built, and no time stamp
+#   in a Windows program.
+#
+# Each flag is passed only where the compiler or linker takes it. The
+# sanitizer and fuzzing builds (SANITIZE, AFL) bring instrumentation of
+# their own and are left as they are.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+include(CheckPIESupported)
+
+# Adds each compiler flag in ARGN that the compiler takes.
+function(add_compile_flags_if_taken)
+  foreach(flag IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "COMPILER_TAKES${flag}" taken)
+    check_cxx_compiler_flag("${flag}" ${taken})
+    if(${taken})
+      add_compile_options("${flag}")
+    endif()
+  endforeach()
+endfunction()
+
+# Adds each linker flag in ARGN that the linker takes.
+function(add_link_flags_if_taken)
+  foreach(flag IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "LINKER_TAKES${flag}" taken)
+    check_linker_flag(CXX "${flag}" ${taken})
+    if(${taken})
+      add_link_options("${flag}")
+    endif()
+  endforeach()
+endfunction()
+
+# No path of this machine's in the programs (nor in their debugging data).
+add_compile_flags_if_taken(
+  "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+  "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+
+if(NOT SANITIZE AND NOT AFL)
+  add_compile_flags_if_taken(-fstack-protector-strong)
+  # Glibc's and mingw-w64's checked string functions; they need the
+  # optimizer, which every build but Debug has. A compiler that defines it
+  # already gets ours instead.
+  add_compile_options(
+    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  if(WIN32)
+    add_link_flags_if_taken(-fstack-protector-strong
+      -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va
+      -Wl,--no-insert-timestamp)
+  else()
+    add_compile_flags_if_taken(-fstack-clash-protection -fcf-protection)
+    add_link_flags_if_taken(-Wl,-z,relro -Wl,-z,now)
+    check_pie_supported()
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  endif()
+elseif(WIN32)
+  add_link_flags_if_taken(-Wl,--no-insert-timestamp)
+endif()
