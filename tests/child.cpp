@@ -1,39 +1,73 @@
 #include "child.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/pidfd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
+extern char** environ;
+
 namespace testing_support {
 namespace {
+
+using clock = std::chrono::steady_clock;
 
 // Stops the test with a message when a system call fails.
 void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string(what) + " failed");
 }
 
-// Everything in the file open at `fd`, read from its start.
-std::string contents(int fd) {
-  std::string text;
-  char block[65536];
-  lseek(fd, 0, SEEK_SET);
-  for (;;) {
-    const ssize_t got = read(fd, block, sizeof block);
-    if (got <= 0) break;
-    text.append(block, static_cast<std::size_t>(got));
+// A file descriptor of ours, closed when it goes.
+class descriptor {
+ public:
+  descriptor() = default;
+  explicit descriptor(int fd) : fd_(fd) {}
+  ~descriptor() { close(); }
+  descriptor(descriptor&& other) noexcept : fd_(other.release()) {}
+  descriptor& operator=(descriptor&& other) noexcept {
+    close();
+    fd_ = other.release();
+    return *this;
   }
-  return text;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void close() {
+    if (fd_ >= 0) ::close(release());
+  }
+
+ private:
+  int fd_ = -1;  // the descriptor, or -1
+};
+
+// A pipe: what is written into `write_end` comes out of `read_end`.
+struct pipe_pair {
+  descriptor read_end;   // the reading side
+  descriptor write_end;  // the writing side
+};
+pipe_pair make_pipe() {
+  int ends[2];
+  check(pipe2(ends, O_CLOEXEC) == 0, "pipe");
+  return {descriptor(ends[0]), descriptor(ends[1])};
+}
+
+// Makes `fd` non-blocking.
+void set_nonblocking(int fd) {
+  check(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl");
 }
 
 // Writes all of `text` to `fd`; gives up quietly when the reader has gone.
@@ -53,30 +87,132 @@ int decode(int wait_status) {
   return -1;
 }
 
-// In the child: starts `program` with `environment` applied, with signals as
-// a shell leaves them, or with SIGPIPE ignored.
-[[noreturn]] void start(const command& program,
-                        const environment_changes& environment,
-                        bool sigpipe_ignored = false) {
-  signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL);
-  for (const std::string& change : environment) {
-    const auto equals = change.find('=');
-    if (equals == std::string::npos)
-      unsetenv(change.c_str());
-    else
-      setenv(change.substr(0, equals).c_str(),
-             change.substr(equals + 1).c_str(), 1);
+// What posix_spawn is handed: the arguments and this environment with
+// `changes` made, all built before the program starts.
+struct spawn_strings {
+  std::vector<std::string> arguments;    // the command
+  std::vector<std::string> environment;  // NAME=value each
+  std::vector<char*> argv;               // pointers into `arguments`
+  std::vector<char*> envp;               // pointers into `environment`
+
+  spawn_strings(const command& program, const environment_changes& changes)
+      : arguments(program) {
+    for (char** variable = environ; *variable != nullptr; ++variable)
+      environment.emplace_back(*variable);
+    for (const std::string& change : changes) {
+      const std::string name = change.substr(0, change.find('='));
+      std::erase_if(environment, [&](const std::string& variable) {
+        return variable.starts_with(name + "=");
+      });
+      if (change.find('=') != std::string::npos) environment.push_back(change);
+    }
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
   }
-  std::vector<char*> arguments;
-  for (const std::string& argument : program)
-    arguments.push_back(const_cast<char*>(argument.c_str()));
-  arguments.push_back(nullptr);
-  execv(arguments[0], arguments.data());
-  _exit(127);
+};
+
+// posix_spawn's file actions and attributes, released when they go.
+struct spawn_setup {
+  posix_spawn_file_actions_t actions;  // the standard streams
+  posix_spawnattr_t attributes;        // signals, session
+
+  spawn_setup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~spawn_setup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  spawn_setup(const spawn_setup&) = delete;
+  spawn_setup& operator=(const spawn_setup&) = delete;
+
+  // Starts the program with signals as a shell leaves them: default
+  // actions (but SIGPIPE, when `sigpipe_ignored`), nothing blocked.
+  pid_t start(spawn_strings& strings, bool sigpipe_ignored = false,
+              short flags = 0) {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal_number : {SIGINT, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN})
+      sigaddset(&defaults, signal_number);
+    if (!sigpipe_ignored) sigaddset(&defaults, SIGPIPE);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(
+        &attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGDEF |
+                                        POSIX_SPAWN_SETSIGMASK));
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, strings.argv[0], &actions,
+                                   &attributes, strings.argv.data(),
+                                   strings.envp.data());
+    check(failed == 0, "posix_spawn");
+    return pid;
+  }
+};
+
+// What a run's input is, for a failure message.
+std::string describe(const standard_input& in) {
+  if (const auto* piped = std::get_if<input::piped>(&in))
+    return ::testing::PrintToString(piped->text);
+  if (const auto* file = std::get_if<input::file>(&in))
+    return "a file of " + ::testing::PrintToString(file->text);
+  if (const auto* named = std::get_if<input::named>(&in)) return named->path;
+  if (std::holds_alternative<input::open_file>(in)) return "an open file";
+  return "no standard input";
 }
 
-// CR LF for each line feed: what a terminal shows of `text`.
-std::string as_terminal_shows(std::string_view text) {
+// A file in memory holding `text`, read from its start.
+descriptor file_of(std::string_view text) {
+  descriptor file(memfd_create("input", MFD_CLOEXEC));
+  check(file.get() >= 0, "memfd_create");
+  write_all(file.get(), text);
+  lseek(file.get(), 0, SEEK_SET);
+  return file;
+}
+
+// The child's end of its standard input, set up in `setup`; what the test
+// writes into it (a pipe's writing end), if anything.
+descriptor prepare_input(const standard_input& in, spawn_setup& setup,
+                         std::vector<descriptor>& childs_ends) {
+  auto& actions = setup.actions;
+  if (const auto* piped = std::get_if<input::piped>(&in)) {
+    pipe_pair feed = make_pipe();
+    if (piped->nonblocking) set_nonblocking(feed.read_end.get());
+    set_nonblocking(feed.write_end.get());
+    posix_spawn_file_actions_adddup2(&actions, feed.read_end.get(), 0);
+    childs_ends.push_back(std::move(feed.read_end));
+    return std::move(feed.write_end);
+  }
+  if (const auto* file = std::get_if<input::file>(&in)) {
+    descriptor held = file_of(file->text);
+    posix_spawn_file_actions_adddup2(&actions, held.get(), 0);
+    childs_ends.push_back(std::move(held));
+  } else if (const auto* open = std::get_if<input::open_file>(&in)) {
+    posix_spawn_file_actions_adddup2(&actions, open->fd, 0);
+  } else if (const auto* named = std::get_if<input::named>(&in)) {
+    posix_spawn_file_actions_addopen(&actions, 0, named->path.c_str(),
+                                     O_RDONLY, 0);
+  } else {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  }
+  return {};
+}
+
+// A stream the test reads from the program, with where its bytes go.
+struct reading {
+  descriptor from;               // the pipe's reading end, or -1 once done
+  std::string* into;             // the text it adds to
+  std::size_t stops_after = 0;   // closed after this many bytes (0: never)
+  std::size_t pause_every = 0;   // a pause after each this many (0: never)
+};
+
+}  // namespace
+
+std::string with_crlf(std::string_view text) {
   std::string shown;
   for (const char c : text) {
     if (c == '\n') shown += '\r';
@@ -84,8 +220,6 @@ std::string as_terminal_shows(std::string_view text) {
   }
   return shown;
 }
-
-}  // namespace
 
 int occurrences(std::string_view out, std::string_view text) {
   int count = 0;
@@ -95,147 +229,166 @@ int occurrences(std::string_view out, std::string_view text) {
   return count;
 }
 
-run_result run(const command& program, std::string_view input,
+run_result run(const command& program, const standard_input& in,
                const run_options& options) {
   signal(SIGPIPE, SIG_IGN);  // a program may stop reading early
-  const int out = memfd_create("out", 0);
-  const int err = memfd_create("err", 0);
-  check(out >= 0 && err >= 0, "memfd_create");
-  int feed[2] = {-1, -1};
-  int input_file = -1;
-  if (options.input_from_file) {
-    input_file = memfd_create("in", 0);
-    check(input_file >= 0, "memfd_create");
-    write_all(input_file, input);
-    lseek(input_file, 0, SEEK_SET);
-  } else if (!options.input_path.empty()) {
-    input_file = open(options.input_path.c_str(), O_RDONLY | O_CLOEXEC);
-    check(input_file >= 0, "open");
-  } else if (!options.input_closed && options.input_file < 0) {
-    check(pipe2(feed, O_CLOEXEC) == 0, "pipe");
+  run_result result;
+  spawn_setup setup;
+  std::vector<descriptor> childs_ends;  // closed here once it has started
+  descriptor feed = prepare_input(in, setup, childs_ends);
+
+  std::vector<reading> readings;
+  const auto read_into = [&](int fd, std::string* into) {
+    pipe_pair pipe = make_pipe();
+    posix_spawn_file_actions_adddup2(&setup.actions, pipe.write_end.get(), fd);
+    childs_ends.push_back(std::move(pipe.write_end));
+    set_nonblocking(pipe.read_end.get());
+    readings.push_back({std::move(pipe.read_end), into});
+    return &readings.back();
+  };
+  readings.reserve(2);
+  if (const auto* stops = std::get_if<output::reader_stops>(&options.out)) {
+    read_into(1, &result.out)->stops_after = stops->after;
+  } else if (const auto* slow = std::get_if<output::slow_reader>(&options.out)) {
+    reading* out = read_into(1, &result.out);
+    out->pause_every = slow->pause_every;
+    set_nonblocking(childs_ends.back().get());
+  } else if (const auto* named = std::get_if<output::named>(&options.out)) {
+    posix_spawn_file_actions_addopen(&setup.actions, 1, named->path.c_str(),
+                                     O_WRONLY, 0);
+  } else if (std::holds_alternative<output::none>(options.out)) {
+    posix_spawn_file_actions_addclose(&setup.actions, 1);
+  } else {
+    read_into(1, &result.out);
   }
-  int reader[2] = {-1, -1};
-  if (options.reader_stops_after != 0 || options.output_nonblocking)
-    check(pipe2(reader, O_CLOEXEC) == 0, "pipe");
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  check(pid >= 0, "fork");
-  if (pid == 0) {
-    if (options.input_closed)
-      close(0);
-    else if (options.input_file >= 0)
-      dup2(options.input_file, 0);
-    else
-      dup2(input_file >= 0 ? input_file : feed[0], 0);
-    if (options.input_nonblocking) fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
-    if (options.output_closed) {
-      close(1);
-    } else if (reader[1] >= 0) {
-      dup2(reader[1], 1);
-      if (options.output_nonblocking)
-        fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
-    } else if (!options.output_path.empty()) {
-      const int file = open(options.output_path.c_str(), O_WRONLY);
-      if (file < 0) _exit(126);
-      dup2(file, 1);
-    } else {
-      dup2(out, 1);
-    }
-    dup2(err, 2);
-    if (options.address_space_limit != 0) {
-      const rlimit limit{options.address_space_limit,
-                         options.address_space_limit};
-      setrlimit(RLIMIT_AS, &limit);
-    }
-    start(program, options.environment, options.sigpipe_ignored);
+  read_into(2, &result.err);
+
+  spawn_strings strings(program, options.environment);
+  const auto started = clock::now();
+  const pid_t pid = setup.start(strings, options.sigpipe_ignored);
+  // Before any answer is written: the program can hold nothing large yet.
+  if (options.address_space_limit != 0) {
+    const rlimit limit{options.address_space_limit,
+                       options.address_space_limit};
+    check(prlimit(pid, RLIMIT_AS, &limit, nullptr) == 0, "prlimit");
   }
-  std::thread stopping_reader;
-  if (reader[0] >= 0) {
-    close(reader[1]);
-    stopping_reader = std::thread([&] {
-      std::string taken;
-      char block[4096];
-      const std::size_t pause_every = options.reader_pause_every;
-      while (options.reader_stops_after == 0 ||
-             taken.size() < options.reader_stops_after) {
-        const ssize_t got = read(reader[0], block, sizeof block);
-        if (got <= 0) break;
-        if (pause_every != 0 &&
-            taken.size() / pause_every != (taken.size() + got) / pause_every)
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        taken.append(block, static_cast<std::size_t>(got));
+  childs_ends.clear();
+  descriptor ended(pidfd_open(pid, 0));
+  check(ended.get() >= 0, "pidfd_open");
+
+  // One loop feeds the input, reads the output and watches for the end,
+  // the deadline and the cap.
+  std::string_view to_write;
+  if (const auto* piped = std::get_if<input::piped>(&in)) to_write = piped->text;
+  const auto feed_from = started + (std::get_if<input::piped>(&in) != nullptr
+                                        ? std::get<input::piped>(in).delay
+                                        : 0ms);
+  const auto deadline = started + options.deadline;
+  bool exited = false;
+  bool overflowed = false;
+  bool timed_out = false;
+  for (;;) {
+    const bool reading_any = std::any_of(
+        readings.begin(), readings.end(),
+        [](const reading& r) { return r.from.get() >= 0; });
+    if (exited && !reading_any) break;
+    const auto now = clock::now();
+    if (now >= deadline) {
+      timed_out = true;
+      break;
+    }
+    if (feed.get() >= 0 && to_write.empty() && now >= feed_from) feed.close();
+    std::vector<pollfd> watched;
+    watched.push_back({ended.get(), POLLIN, 0});
+    for (const reading& r : readings) watched.push_back({r.from.get(), POLLIN, 0});
+    const bool feeding = feed.get() >= 0 && now >= feed_from;
+    watched.push_back({feeding ? feed.get() : -1, POLLOUT, 0});
+    auto wake = deadline;
+    if (feed.get() >= 0 && now < feed_from) wake = std::min(wake, feed_from);
+    // Once the program has ended, what it wrote is all in the pipes.
+    const auto wait = exited ? 0ms
+                             : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   wake - now) + 1ms;
+    if (poll(watched.data(), watched.size(), static_cast<int>(wait.count())) < 0) {
+      check(errno == EINTR, "poll");
+      continue;
+    }
+    if ((watched[0].revents & POLLIN) != 0) exited = true;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      reading& r = readings[i];
+      if (r.from.get() < 0) continue;
+      if (watched[i + 1].revents == 0 && !exited) continue;
+      char block[65536];
+      const ssize_t got = read(r.from.get(), block, sizeof block);
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+        if (exited) r.from.close();  // nothing more will come
+        continue;
       }
-      close(reader[0]);
-      write_all(out, taken);
-    });
+      if (got <= 0) {
+        r.from.close();
+        continue;
+      }
+      const std::size_t before = r.into->size();
+      r.into->append(block, static_cast<std::size_t>(got));
+      if (r.stops_after != 0 && r.into->size() >= r.stops_after) r.from.close();
+      if (r.pause_every != 0 &&
+          before / r.pause_every != r.into->size() / r.pause_every)
+        std::this_thread::sleep_for(2ms);
+    }
+    if (result.out.size() + result.err.size() > options.output_cap) {
+      overflowed = true;
+      break;
+    }
+    if (feeding && (watched.back().revents & (POLLOUT | POLLERR)) != 0) {
+      const ssize_t done = write(feed.get(), to_write.data(), to_write.size());
+      if (done > 0) {
+        to_write.remove_prefix(static_cast<std::size_t>(done));
+      } else if (done < 0 && errno != EAGAIN && errno != EINTR) {
+        feed.close();  // the program closed its input
+      }
+    }
   }
-  std::thread writer;
-  if (feed[1] >= 0) {
-    close(feed[0]);
-    writer = std::thread([&] {
-      std::this_thread::sleep_for(options.input_delay);
-      write_all(feed[1], input);
-      close(feed[1]);
-    });
-  }
+  if (timed_out || overflowed) kill(pid, SIGKILL);
   int wait_status = 0;
   rusage usage{};
   while (wait4(pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
-  const auto ended = std::chrono::steady_clock::now();
-  if (writer.joinable()) writer.join();
-  if (stopping_reader.joinable()) stopping_reader.join();
-  run_result result;
-  result.elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(ended - started);
-  result.out = contents(out);
-  result.err = contents(err);
+  result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      clock::now() - started);
   result.status = decode(wait_status);
   result.peak_memory_kib = usage.ru_maxrss;
-  close(out);
-  close(err);
-  if (input_file >= 0) close(input_file);
+  if (timed_out)
+    ADD_FAILURE() << program.back() << " ran past its deadline of "
+                  << options.deadline.count() << " ms, and was ended; input: "
+                  << describe(in);
+  if (overflowed)
+    ADD_FAILURE() << program.back() << " wrote more than "
+                  << options.output_cap << " bytes, and was ended; input: "
+                  << describe(in);
   return result;
 }
 
-namespace {
-
-// In the child that leads the terminal's session: plays a shell with job
-// control, which starts `program` as the terminal's foreground job, and
-// continues it a second after each stop. Ends as the program does.
-[[noreturn]] void start_as_a_job(const command& program,
-                                 const environment_changes& environment) {
-  const pid_t job = fork();
-  if (job == 0) {
-    setpgid(0, 0);
-    tcsetpgrp(0, getpgrp());
-    start(program, environment);
-  }
-  setpgid(job, job);
-  tcsetpgrp(0, job);
-  signal(SIGTTOU, SIG_IGN);  // to take the terminal back meanwhile
-  for (;;) {
-    int wait_status = 0;
-    if (waitpid(job, &wait_status, WUNTRACED) < 0) _exit(127);
-    if (!WIFSTOPPED(wait_status)) _exit(decode(wait_status));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    tcsetpgrp(0, job);
-    kill(-job, SIGCONT);
-  }
-}
-
-}  // namespace
-
-conversation::conversation(const command& program, bool on_terminal,
+conversation::conversation(const command& program, bool with_terminal,
                            const conversation_options& how)
-    : on_terminal_(on_terminal), raw_(how.raw) {
-  signal(SIGPIPE, SIG_IGN);
+    : output_cap_(how.output_cap) {
+  ::signal(SIGPIPE, SIG_IGN);
   environment_changes changes = {"LC_ALL=C"};
   changes.insert(changes.end(), how.environment.begin(), how.environment.end());
-  if (on_terminal) {
+  command started = program;
+  if (with_terminal && how.job_control) started.insert(started.begin(), JOB_SHELL_PATH);
+  spawn_strings strings(started, changes);
+  spawn_setup setup;
+  std::vector<descriptor> childs_ends;
+  short flags = 0;
+  const on_terminal streams =
+      with_terminal ? how.streams : on_terminal{false, false, false};
+  if (with_terminal) {
+    int master = -1;
     int program_side = -1;
-    check(openpty(&to_program_, &program_side, nullptr, nullptr, nullptr) == 0,
+    check(openpty(&master, &program_side, nullptr, nullptr, nullptr) == 0,
           "openpty");
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(program_side, F_SETFD, FD_CLOEXEC);
     if (how.raw) {
       termios settings{};
       tcgetattr(program_side, &settings);
@@ -243,38 +396,37 @@ conversation::conversation(const command& program, bool on_terminal,
       tcsetattr(program_side, TCSANOW, &settings);
     }
     terminal_ = program_side;
-    from_program_ = to_program_;
-    pid_ = fork();
-    check(pid_ >= 0, "fork");
-    if (pid_ == 0) {
-      setsid();
-      ioctl(program_side, TIOCSCTTY, 0);
-      dup2(program_side, 0);
-      dup2(program_side, 1);
-      dup2(program_side, 2);
-      close(program_side);
-      close(to_program_);
-      if (how.job_control) start_as_a_job(program, changes);
-      start(program, changes);
+    // A session of its own, whose controlling terminal this one becomes
+    // when it is opened by name.
+    flags = POSIX_SPAWN_SETSID;
+    const char* name = ttyname(program_side);
+    check(name != nullptr, "ttyname");
+    const std::string path = name;
+    for (int fd = 0; fd < 3; ++fd) {
+      const bool here = fd == 0 ? streams.in : fd == 1 ? streams.out : streams.err;
+      if (here)
+        posix_spawn_file_actions_addopen(&setup.actions, fd, path.c_str(),
+                                         O_RDWR, 0);
     }
-    fcntl(to_program_, F_SETFD, FD_CLOEXEC);
-  } else {
-    int in[2];
-    int out[2];
-    check(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0, "pipe");
-    pid_ = fork();
-    check(pid_ >= 0, "fork");
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      start(program, changes);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_program_ = in[1];
-    from_program_ = out[0];
+    crlf_ = streams.out && !how.raw;
+    if (streams.in) to_program_ = dup(master);
+    if (streams.out || streams.err) from_program_.push_back(dup(master));
+    ::close(master);
   }
+  if (!streams.in) {
+    pipe_pair feed = make_pipe();
+    posix_spawn_file_actions_adddup2(&setup.actions, feed.read_end.get(), 0);
+    childs_ends.push_back(std::move(feed.read_end));
+    to_program_ = feed.write_end.release();
+  }
+  for (const int fd : {1, 2}) {
+    if (fd == 1 ? streams.out : streams.err) continue;
+    pipe_pair out = make_pipe();
+    posix_spawn_file_actions_adddup2(&setup.actions, out.write_end.get(), fd);
+    childs_ends.push_back(std::move(out.write_end));
+    from_program_.push_back(out.read_end.release());
+  }
+  pid_ = setup.start(strings, false, flags);
 }
 
 conversation::~conversation() {
@@ -282,31 +434,43 @@ conversation::~conversation() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (from_program_ != to_program_) close(from_program_);
+  for (const int fd : from_program_) close(fd);
   close(to_program_);
   if (terminal_ >= 0) close(terminal_);
 }
 
 bool conversation::take_output(std::chrono::milliseconds patience) {
-  pollfd ready{from_program_, POLLIN, 0};
-  if (poll(&ready, 1, static_cast<int>(patience.count())) <= 0) return false;
-  char block[4096];
-  const ssize_t got = read(from_program_, block, sizeof block);
-  if (got <= 0) return false;
-  seen.append(block, static_cast<std::size_t>(got));
-  return true;
+  std::vector<pollfd> ready;
+  for (const int fd : from_program_) ready.push_back({fd, POLLIN, 0});
+  if (poll(ready.data(), ready.size(), static_cast<int>(patience.count())) <= 0)
+    return false;
+  bool took = false;
+  for (const pollfd& stream : ready) {
+    if ((stream.revents & POLLIN) == 0) continue;
+    char block[4096];
+    const ssize_t got = read(stream.fd, block, sizeof block);
+    if (got <= 0) continue;
+    seen.append(block, static_cast<std::size_t>(got));
+    took = true;
+  }
+  if (seen.size() > output_cap_ && status_ < 0) {
+    kill(pid_, SIGKILL);
+    ADD_FAILURE() << "the program wrote more than " << output_cap_
+                  << " bytes, and was ended";
+    int wait_status = 0;
+    waitpid(pid_, &wait_status, 0);
+    status_ = decode(wait_status);
+  }
+  return took;
 }
 
 bool conversation::expect(std::string_view text,
                           std::chrono::milliseconds patience) {
-  const std::string wanted = on_terminal_ && !raw_ ? as_terminal_shows(text)
-                                                   : std::string(text);
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (seen.ends_with(wanted) &&
-        !take_output(std::chrono::milliseconds(100)))
-      return true;
-    take_output(std::chrono::milliseconds(50));
+  const std::string wanted = crlf_ ? with_crlf(text) : std::string(text);
+  const auto deadline = clock::now() + patience;
+  while (clock::now() < deadline) {
+    if (seen.ends_with(wanted) && !take_output(100ms)) return true;
+    take_output(50ms);
   }
   return false;
 }
@@ -315,11 +479,11 @@ void conversation::send(std::string_view text) { write_all(to_program_, text); }
 
 bool conversation::expect_somewhere(std::string_view text, int times,
                                     std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  const auto deadline = clock::now() + patience;
   for (;;) {
     if (occurrences(seen, text) >= times) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    take_output(std::chrono::milliseconds(50));
+    if (clock::now() >= deadline) return false;
+    take_output(50ms);
   }
 }
 
@@ -340,14 +504,23 @@ bool conversation::stopped() {
   return false;
 }
 
-int conversation::wait() {
-  if (status_ < 0) {
-    int wait_status = 0;
-    while (waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
+void conversation::signal(int signal_number) const { kill(pid_, signal_number); }
+
+int conversation::wait(std::chrono::milliseconds deadline) {
+  const auto end = clock::now() + deadline;
+  while (running()) {
+    if (clock::now() >= end) {
+      kill(pid_, SIGKILL);
+      ADD_FAILURE() << "the program ran past its deadline of "
+                    << deadline.count() << " ms, and was ended";
+      int wait_status = 0;
+      waitpid(pid_, &wait_status, 0);
+      status_ = decode(wait_status);
+      break;
     }
-    status_ = decode(wait_status);
+    take_output(20ms);
   }
-  while (take_output(std::chrono::milliseconds(100))) {
+  while (take_output(100ms)) {
   }
   return status_;
 }

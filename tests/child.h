@@ -1,5 +1,7 @@
 // Runs the built programs as their users do: fed from a pipe or a file, or
-// in a conversation over a pipe pair or a pseudo-terminal.
+// in a conversation over pipes or a pseudo-terminal. Every run has a
+// deadline and a cap on what it may write: past either, the program is
+// ended and the test fails, naming the input.
 #pragma once
 
 #include <sys/types.h>
@@ -8,9 +10,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace testing_support {
+
+using namespace std::chrono_literals;
 
 // A program and its arguments; the first may be a launcher such as wine64.
 using command = std::vector<std::string>;
@@ -18,42 +23,90 @@ using command = std::vector<std::string>;
 // Changes to a program's environment: "NAME=value" sets, "NAME" unsets.
 using environment_changes = std::vector<std::string>;
 
-// How a finished run is fed and where its output goes.
-struct run_options {
-  bool input_from_file = false;        // a regular file instead of a pipe
-  bool input_closed = false;           // no standard input at all
-  int input_file = -1;                 // an open file to read instead
-  std::string output_path{};           // a file to write to, such as /dev/full
-  bool output_closed = false;          // no standard output at all
-  std::size_t address_space_limit = 0; // bytes, 0 for none
-  std::size_t reader_stops_after = 0;  // output goes to a pipe whose reader
-                                       // closes it after this many bytes
-  bool sigpipe_ignored = false;        // started with SIGPIPE ignored
-  std::string input_path{};            // a file to read instead, such as /
-  bool input_nonblocking = false;      // the input pipe left non-blocking
-  std::chrono::milliseconds input_delay{};  // the input pipe gets nothing
-                                            // for this long
-  bool output_nonblocking = false;     // output goes to a non-blocking pipe
-  std::size_t reader_pause_every = 0;  // its reader pauses a moment after
-                                       // each this many bytes (0: never)
-  environment_changes environment{};   // changes to the environment
-};
-
-// What a finished run left behind.
-struct run_result {
-  std::string out;       // standard output
-  std::string err;       // standard error
-  int status = -1;       // exit status, or 128 plus the ending signal
-  long peak_memory_kib;  // largest resident set, or the test's own if larger
-  std::chrono::milliseconds elapsed{};  // from start to end
-};
+// `text` as a terminal, or a Windows text stream, writes it: CR LF for each
+// line feed.
+std::string with_crlf(std::string_view text);
 
 // Counts the places where `text` stands in `out`.
 int occurrences(std::string_view out, std::string_view text);
 
-// Runs `program` to its end with `input` as its standard input.
-run_result run(const command& program, std::string_view input,
+// Where a run's standard input comes from: one of these.
+namespace input {
+struct piped {  // written into a pipe
+  std::string text;                         // what is written
+  std::chrono::milliseconds delay{};        // nothing comes for this long
+  bool nonblocking = false;                 // the program's end left so
+};
+struct file {  // a regular file that holds `text`
+  std::string text;
+};
+struct open_file {  // a file the test opened, sharing its offset
+  int fd;
+};
+struct named {  // the file at `path`, such as the folder /
+  std::string path;
+};
+struct none {};  // no standard input at all
+}  // namespace input
+using standard_input = std::variant<input::piped, input::file,
+                                    input::open_file, input::named, input::none>;
+
+// Where a run's standard output goes: one of these.
+namespace output {
+struct captured {};  // a pipe that the test reads to its end
+struct reader_stops {  // a pipe whose reader closes it after `after` bytes
+  std::size_t after;
+};
+struct slow_reader {  // a non-blocking pipe, read with a pause now and then
+  std::size_t pause_every;  // bytes between pauses
+};
+struct named {  // the file at `path`, such as /dev/full
+  std::string path;
+};
+struct none {};  // no standard output at all
+}  // namespace output
+using standard_output = std::variant<output::captured, output::reader_stops,
+                                     output::slow_reader, output::named,
+                                     output::none>;
+
+// How a finished run is started and watched.
+struct run_options {
+  standard_output out = output::captured{};  // where standard output goes
+  std::size_t address_space_limit = 0;       // bytes, 0 for none
+  bool sigpipe_ignored = false;      // started with SIGPIPE ignored, not as
+                                     // shells leave it
+  environment_changes environment{};         // changes to the environment
+  std::chrono::milliseconds deadline = 30s;  // ended and failed past it
+  std::size_t output_cap = 8U << 20;  // bytes of output and error together
+                                      // past which it is ended and failed
+};
+
+// What a finished run left behind.
+struct run_result {
+  std::string out;       // standard output, as far as it was read
+  std::string err;       // standard error
+  int status = -1;       // exit status, or 128 plus the ending signal
+  long peak_memory_kib = 0;  // largest resident set (the test's own, if
+                             // larger: the program starts as its copy)
+  std::chrono::milliseconds elapsed{};  // from start to end
+};
+
+// Runs `program` to its end with `in` as its standard input.
+run_result run(const command& program, const standard_input& in,
                const run_options& options = {});
+
+// Runs `program` to its end with `answers` written into a pipe.
+inline run_result run(const command& program, std::string_view answers,
+                      const run_options& options = {}) {
+  return run(program, input::piped{std::string(answers)}, options);
+}
+
+// Which standard streams of a conversation's program are the terminal.
+struct on_terminal {
+  bool in = true;   // standard input: what is typed
+  bool out = true;  // standard output
+  bool err = true;  // standard error
+};
 
 // How a conversation's program is started.
 struct conversation_options {
@@ -66,27 +119,29 @@ struct conversation_options {
   bool job_control = false;  // on a terminal, started as a shell with job
                              // control starts it: Ctrl-Z stops it, and the
                              // shell continues it a second later
+  on_terminal streams{};     // with a terminal: which streams are on it;
+                             // the others are pipes
+  std::size_t output_cap = 8U << 20;  // bytes seen past which the program
+                                      // is ended and the test fails
 };
 
 // A running program that is answered as it asks, the way a person would.
 class conversation {
  public:
-
-  // Starts `program` on a pseudo-terminal, or else on a pair of pipes.
-  conversation(const command& program, bool on_terminal,
+  // Starts `program` with a pseudo-terminal, or else on pipes alone.
+  conversation(const command& program, bool with_terminal,
                const conversation_options& how = {});
-  conversation(const std::string& program, bool on_terminal)
-      : conversation(command{program}, on_terminal) {}
+  conversation(const std::string& program, bool with_terminal)
+      : conversation(command{program}, with_terminal) {}
   ~conversation();
   conversation(const conversation&) = delete;
   conversation& operator=(const conversation&) = delete;
 
   // Waits until everything seen so far ends with `text` and nothing more
   // comes for a moment, which is what a program waiting for input shows.
-  // On a terminal that is not raw, each line feed of `text` is expected as
-  // CR LF.
-  bool expect(std::string_view text,
-              std::chrono::milliseconds patience = std::chrono::seconds(10));
+  // Where standard output is a terminal that is not raw, each line feed of
+  // `text` is expected as CR LF.
+  bool expect(std::string_view text, std::chrono::milliseconds patience = 10s);
 
   // Types `text`.
   void send(std::string_view text);
@@ -94,8 +149,7 @@ class conversation {
   // Waits until everything seen so far holds `text` `times` times over;
   // false if it never does. For programs that also write terminal controls.
   bool expect_somewhere(std::string_view text, int times = 1,
-                        std::chrono::milliseconds patience =
-                            std::chrono::seconds(20));
+                        std::chrono::milliseconds patience = 20s);
 
   // Whether the program is still running.
   bool running();
@@ -103,25 +157,31 @@ class conversation {
   // Whether the program is stopped (as by Ctrl-Z) rather than running.
   bool stopped();
 
+  // Sends `signal_number` to the program.
+  void signal(int signal_number) const;
+
   // Waits for the program's end; its status, or 128 plus the ending signal.
-  int wait();
+  // Past `deadline` the program is ended and the test fails.
+  int wait(std::chrono::milliseconds deadline = 20s);
 
   // The terminal's local mode flags now (ECHO, ICANON, ...).
   unsigned long terminal_flags() const;
 
-  std::string seen;  // everything the program has written so far
+  std::string seen;  // everything the program has written so far, on the
+                     // terminal and its pipes alike
 
  private:
   // Takes in what the program has written within `patience`; false if none.
   bool take_output(std::chrono::milliseconds patience);
 
-  pid_t pid_ = -1;       // the program
-  int to_program_ = -1;  // what we type goes in here
-  int from_program_ = -1;  // what it writes comes out here
-  int terminal_ = -1;    // the terminal's own end, kept to read its settings
-  int status_ = -1;      // set once the program has ended
-  bool on_terminal_;     // whether it runs on a pseudo-terminal
-  bool raw_ = false;     // whether that terminal is raw
+  pid_t pid_ = -1;               // the program (or the shell that runs it)
+  int to_program_ = -1;          // what we type goes in here
+  std::vector<int> from_program_;  // what it writes comes out of these
+  int terminal_ = -1;            // the terminal's own end, kept to read its
+                                 // settings
+  int status_ = -1;              // set once the program has ended
+  bool crlf_ = false;            // whether its output shows LF as CR LF
+  std::size_t output_cap_;       // see conversation_options
 };
 
 }  // namespace testing_support

@@ -24,7 +24,8 @@ using namespace survey;
 using testing_support::as_written;
 using testing_support::command;
 using testing_support::run;
-using testing_support::run_options;
+namespace output = testing_support::output;
+using namespace std::chrono_literals;
 
 // Under the sanitizers, memory figures measure their bookkeeping, not ours,
 // and their shadow memory needs more address space than any limit we set.
@@ -46,7 +47,8 @@ TEST_P(complete_surveys_test, report_the_lightest_woman_then_pause) {
   const complete_survey& s = GetParam();
   for (const bool from_file : {false, true}) {
     const auto result =
-        run(lightest_woman, s.answers, {.input_from_file = from_file});
+        from_file ? run(lightest_woman, testing_support::input::file{s.answers})
+                  : run(lightest_woman, s.answers);
     const std::string dialogue =
         as_written(questions(s.people) + report(s.lightest, s.weight));
     if (testing_support::testing_another_platform()) {
@@ -83,11 +85,11 @@ INSTANTIATE_TEST_SUITE_P(lightest_woman, cut_surveys_test,
                          testing_support::by_what{});
 
 TEST(both_programs, end_at_once_without_standard_input) {
-  const auto survey = run(lightest_woman, "", {.input_closed = true});
+  const auto survey = run(lightest_woman, testing_support::input::none{});
   EXPECT_EQ(survey.out,
             as_written(day_header(1) + name_question + report("", 999999)));
   EXPECT_EQ(survey.status, 1);
-  const auto diagonal = run(random_diagonal, "", {.input_closed = true});
+  const auto diagonal = run(random_diagonal, testing_support::input::none{});
   EXPECT_EQ(diagonal.out, size_question);
   EXPECT_EQ(diagonal.err,
             as_written("random_diagonal: la entrada termino sin un tamano de "
@@ -105,7 +107,7 @@ TEST(lightest_woman, a_huge_name_line_keeps_memory_small) {
   const std::string rest = "\nf\n50\n2\n" + quiet_days(4);
   ASSERT_EQ(write(answers, rest.data(), rest.size()), ssize_t(rest.size()));
   lseek(answers, 0, SEEK_SET);
-  const auto result = run(lightest_woman, "", {.input_file = answers});
+  const auto result = run(lightest_woman, testing_support::input::open_file{answers});
   close(answers);
   EXPECT_EQ(result.out,
             questions({1, 1, 1, 1, 1}) + report(std::string(127, 'x'), 50) +
@@ -121,12 +123,12 @@ TEST(both_programs, report_output_they_cannot_write) {
   for (const auto& [program, name, input] :
        {std::tuple{lightest_woman, "lightest_woman", answers},
         {random_diagonal, "random_diagonal", "3\n"}}) {
-    const auto full = run(program, input, {.output_path = "/dev/full"});
+    const auto full = run(program, input, {.out = output::named{"/dev/full"}});
     EXPECT_EQ(full.err,
               as_written(std::string(name) +
                          ": no se pudo escribir en la salida estandar\n"));
     EXPECT_EQ(full.status, 1);
-    const auto closed = run(program, input, {.output_closed = true});
+    const auto closed = run(program, input, {.out = output::none{}});
     EXPECT_EQ(closed.err, full.err);
     EXPECT_EQ(closed.status, 1);
   }
@@ -224,8 +226,8 @@ TEST(random_diagonal, holds_only_the_diagonal) {
 TEST(random_diagonal, streams_the_largest_size_in_little_memory) {
   const auto result =
       run(random_diagonal, "2147483647\n",
-          {.address_space_limit = memory_is_measurable ? 64UL << 20 : 0,
-           .reader_stops_after = 1 << 20});
+          {.out = output::reader_stops{1 << 20},
+           .address_space_limit = memory_is_measurable ? 64UL << 20 : 0});
   EXPECT_EQ(result.status, 128 + SIGPIPE);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(result.out.starts_with(size_question + "\n\nD1="));
@@ -271,15 +273,17 @@ TEST(random_diagonal, writes_its_bytes_to_a_pipe_in_any_locale) {
 // Standard input or output left non-blocking by another program: the
 // programs wait for them, and nothing is lost or reported.
 TEST(unready_streams, answers_that_come_late_are_waited_for) {
-  const run_options late = {.input_nonblocking = true,
-                            .input_delay = std::chrono::milliseconds(400)};
-  const auto survey = run(lightest_woman, "Ana\nf\n50\n2\n" + quiet_days(4),
-                          late);
+  const auto late = [](const std::string& answers) {
+    return testing_support::input::piped{
+        .text = answers, .delay = 400ms, .nonblocking = true};
+  };
+  const auto survey =
+      run(lightest_woman, late("Ana\nf\n50\n2\n" + quiet_days(4)));
   EXPECT_EQ(survey.out, questions({1, 1, 1, 1, 1}) + report("Ana", 50) +
                             pause_prompt + "\n");
   EXPECT_EQ(survey.err, "");
   EXPECT_EQ(survey.status, 0);
-  const auto diagonal = run(random_diagonal, "3\n", late);
+  const auto diagonal = run(random_diagonal, late("3\n"));
   EXPECT_TRUE(std::regex_match(diagonal.out.substr(size_question.size()),
                                std::regex(diagonal_lines(3))))
       << diagonal.out;
@@ -293,8 +297,8 @@ TEST(unready_streams, output_read_slowly_loses_nothing) {
   for (int i = 1; i < people - 4; ++i) answers += "Ana\nf\n50\n1\n";
   answers += "Eva\nf\n40\n2\n" + quiet_days(4);
   const auto result = run(lightest_woman, answers,
-                          {.output_nonblocking = true,
-                           .reader_pause_every = 1 << 16});
+                          {.out = output::slow_reader{1 << 16},
+                           .output_cap = 32U << 20});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(result.out ==
@@ -306,12 +310,12 @@ TEST(unready_streams, output_read_slowly_loses_nothing) {
 // A read that fails is no end of input: it is said so, and the survey still
 // reports what it recorded.
 TEST(unready_streams, input_that_cannot_be_read_is_reported) {
-  const auto survey = run(lightest_woman, "", {.input_path = "/"});
+  const auto survey = run(lightest_woman, testing_support::input::named{"/"});
   EXPECT_EQ(survey.out, day_header(1) + name_question + report("", 999999));
   EXPECT_EQ(survey.err,
             "lightest_woman: no se pudo leer la entrada estandar\n");
   EXPECT_EQ(survey.status, 1);
-  const auto diagonal = run(random_diagonal, "", {.input_path = "/"});
+  const auto diagonal = run(random_diagonal, testing_support::input::named{"/"});
   EXPECT_EQ(diagonal.out, size_question);
   EXPECT_EQ(diagonal.err,
             "random_diagonal: no se pudo leer la entrada estandar\n");

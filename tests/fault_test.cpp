@@ -19,6 +19,7 @@ namespace {
 using namespace survey;
 using testing_support::occurrences;
 using testing_support::run;
+namespace output = testing_support::output;
 
 const std::string lightest_woman = LIGHTEST_WOMAN_PATH;
 const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
@@ -44,9 +45,8 @@ TEST(faults, a_reader_that_closes_the_pipe_ends_the_program_at_once) {
     const off_t size = lseek(answers, 0, SEEK_END);
     lseek(answers, 0, SEEK_SET);
     const auto result =
-        run({lightest_woman}, "",
-            {.input_file = answers, .reader_stops_after = 100,
-             .sigpipe_ignored = ignored});
+        run({lightest_woman}, testing_support::input::open_file{answers},
+            {.out = output::reader_stops{100}, .sigpipe_ignored = ignored});
     // The program shares the file's offset: it tells how far it read.
     const off_t read = lseek(answers, 0, SEEK_CUR);
     close(answers);
@@ -62,7 +62,7 @@ TEST(faults, a_reader_that_closes_the_pipe_ends_the_program_at_once) {
   }
   for (const bool ignored : {false, true}) {
     const auto result = run({random_diagonal}, "50000000\n",
-                            {.reader_stops_after = 100,
+                            {.out = output::reader_stops{100},
                              .sigpipe_ignored = ignored});
     EXPECT_EQ(result.status, ignored ? 1 : 128 + SIGPIPE);
   }

@@ -33,12 +33,7 @@ inline bool testing_another_platform() {
 inline std::string as_written(const std::string& text) {
   const char* line_end = std::getenv("DIALOGUE_LINE_END");
   if (line_end == nullptr || std::string(line_end) != "crlf") return text;
-  std::string written;
-  for (const char c : text) {
-    if (c == '\n') written += '\r';
-    written += c;
-  }
-  return written;
+  return with_crlf(text);
 }
 
 }  // namespace testing_support

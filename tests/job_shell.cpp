@@ -1,0 +1,51 @@
+// job_shell PROGRAM [ARGUMENT...]: plays a shell with job control on the
+// terminal that it leads (started in a session of its own, with that
+// terminal as its controlling terminal). It starts PROGRAM as the
+// terminal's foreground job, continues it a second after each stop (Ctrl-Z),
+// and ends as PROGRAM does.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+// The exit status, or 128 plus the signal that ended the program.
+int decode(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return 127;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: job_shell PROGRAM [ARGUMENT...]\n", stderr);
+    return 2;
+  }
+  // Ignored, so that the shell may hand the terminal to its job and take it
+  // back; the job gets the signal's default action again.
+  signal(SIGTTOU, SIG_IGN);
+  const pid_t job = fork();
+  if (job < 0) return 127;
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(0, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execv(argv[1], argv + 1);
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(0, job);
+  for (;;) {
+    int wait_status = 0;
+    if (waitpid(job, &wait_status, WUNTRACED) < 0) return 127;
+    if (!WIFSTOPPED(wait_status)) return decode(wait_status);
+    sleep(1);
+    tcsetpgrp(0, job);
+    kill(-job, SIGCONT);
+  }
+}
