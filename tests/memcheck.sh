@@ -11,7 +11,8 @@ check() {
   expected=$1
   shift
   status=0
-  printf '%b' "$answers" | valgrind --quiet --error-exitcode=99 \
+  # A dialogue under memcheck takes seconds; one past a minute is stuck.
+  printf '%b' "$answers" | timeout -s KILL 60 valgrind --quiet --error-exitcode=99 \
     --leak-check=full --errors-for-leak-kinds=all --track-origins=yes \
     "$@" >/dev/null 2>memcheck.log || status=$?
   if [ "$status" -ne "$expected" ]; then

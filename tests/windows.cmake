@@ -12,6 +12,7 @@ add_test(NAME windows.console_executables
     "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DFORMAT=${pe_format}"
     "-DFILES=$<TARGET_FILE:lightest_woman>;$<TARGET_FILE:random_diagonal>"
     -P "${CMAKE_CURRENT_SOURCE_DIR}/check_executables.cmake")
+set_tests_properties(windows.console_executables PROPERTIES TIMEOUT 60)
 
 # What `cmake --install` and `cpack -G ZIP` ship.
 add_test(NAME windows.shipping
@@ -62,10 +63,10 @@ add_test(NAME windows.wine_start
 add_test(NAME windows.wine_stop
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh" stop)
 set_tests_properties(windows.wine_start PROPERTIES
-  FIXTURES_SETUP wine
+  FIXTURES_SETUP wine TIMEOUT 300
   ENVIRONMENT "${wine_environment};PROGRAM=$<TARGET_FILE:random_diagonal>")
 set_tests_properties(windows.wine_stop PROPERTIES
-  FIXTURES_CLEANUP wine ENVIRONMENT "${wine_environment}")
+  FIXTURES_CLEANUP wine TIMEOUT 120 ENVIRONMENT "${wine_environment}")
 
 # Everything the dialogue tests check through pipes and files, and the
 # console; not the Linux terminal.
@@ -81,5 +82,5 @@ list(JOIN windows_dialogues ":" filter)
 add_test(NAME windows.dialogues
   COMMAND "${host_dialogue_test}" "--gtest_filter=${filter}")
 set_tests_properties(windows.dialogues PROPERTIES
-  FIXTURES_REQUIRED wine
+  FIXTURES_REQUIRED wine TIMEOUT 600
   ENVIRONMENT "${wine_environment};DIALOGUE_LAUNCHER=${CMAKE_CROSSCOMPILING_EMULATOR};LIGHTEST_WOMAN=$<TARGET_FILE:lightest_woman>;RANDOM_DIAGONAL=$<TARGET_FILE:random_diagonal>;DIALOGUE_LINE_END=crlf")

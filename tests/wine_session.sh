@@ -10,8 +10,9 @@ case "$1" in
     # It lives on, so it keeps no pipe of the caller. One already serving
     # this prefix (from a run cut short) serves as well.
     "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
-    "$WINE64" wineboot --init >/dev/null 2>&1
-    if ! echo 0 | "$WINE64" "$PROGRAM" >/dev/null 2>&1; then
+    # A new prefix takes seconds, and a run well under one.
+    timeout -s KILL 120 "$WINE64" wineboot --init >/dev/null 2>&1
+    if ! echo 0 | timeout -s KILL 60 "$WINE64" "$PROGRAM" >/dev/null 2>&1; then
       echo "wine64 cannot run $PROGRAM; a 32-bit program also needs" \
         "32-bit wine, qemu-i386 and its binfmt_misc handler:" \
         "sudo bash cmake/setup.sh sets them up" >&2
@@ -19,6 +20,6 @@ case "$1" in
     fi
     ;;
   stop)
-    "$WINESERVER" -k || true
+    timeout -s KILL 60 "$WINESERVER" -k || true
     ;;
 esac
