@@ -31,8 +31,7 @@ int main() {
   // Seeded once the size is known, from the time in seconds.
   random_numbers generator{static_cast<std::uint64_t>(std::time(nullptr))};
   for (std::int32_t row = 0; row < size; ++row) {
-    const auto cell = static_cast<std::int32_t>(generator.next() % 80) + 20;
-    console::print(out, "\n\nD1=", cell);
+    console::print(out, "\n\nD1=", cell_value(generator.next()));
   }
   return console::end();
 }

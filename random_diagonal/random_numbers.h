@@ -16,3 +16,8 @@ struct random_numbers {
     return static_cast<std::uint32_t>(state >> 33U);
   }
 };
+
+// A diagonal cell's value, from 20 to 99, made from a draw.
+inline std::int32_t cell_value(std::uint32_t draw) {
+  return static_cast<std::int32_t>(draw % 80) + 20;
+}

@@ -141,42 +141,59 @@ std::string diagonal_lines(int count) {
   return pattern;
 }
 
-TEST(random_diagonal, prints_size_values_from_20_to_99) {
-  for (const int size : {1, 4, 1000}) {
-    const auto result = run(random_diagonal, std::to_string(size) + "\n");
-    EXPECT_TRUE(result.out.starts_with(size_question));
-    EXPECT_TRUE(std::regex_match(result.out.substr(size_question.size()),
-                                 std::regex(diagonal_lines(size))))
-        << size;
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-  }
-}
-
-TEST(random_diagonal, prints_nothing_more_for_no_cells) {
-  for (const char* size : {"0\n", "-5\n", "-2147483648"}) {
-    const auto result = run(random_diagonal, size);
-    EXPECT_EQ(result.out, size_question) << size;
-    EXPECT_EQ(result.status, 0) << size;
-  }
-}
-
-TEST(random_diagonal, refuses_a_size_that_is_no_number) {
+// Every kind of size answer: the values that follow the question, or the
+// message that refuses the answer.
+TEST(random_diagonal, answers_each_size) {
+  const std::string no_number =
+      "el tamano de la matriz no es un numero entero valido";
   const struct {
-    const char* input;
-    const char* message;
+    const char* size;     // as typed
+    int values;           // diagonal values printed
+    std::string message;  // on standard error, if refused
   } cases[] = {
-      {"abc\n", "el tamano de la matriz no es un numero entero valido"},
-      {"2147483648\n", "el tamano de la matriz no es un numero entero valido"},
-      {"", "la entrada termino sin un tamano de matriz"},
+      {"1\n", 1, ""},
+      {"4\n", 4, ""},
+      {"1000\n", 1000, ""},
+      {"  +0007 \r\n", 7, ""},
+      {"0\n", 0, ""},
+      {"-5\n", 0, ""},
+      {"-2147483648", 0, ""},
+      {"abc\n", 0, no_number},
+      {"2147483648\n", 0, no_number},
+      {"", 0, "la entrada termino sin un tamano de matriz"},
   };
   for (const auto& c : cases) {
-    const auto result = run(random_diagonal, c.input);
-    EXPECT_EQ(result.out, size_question) << c.input;
+    const auto result = run(random_diagonal, c.size);
+    EXPECT_TRUE(result.out.starts_with(size_question)) << c.size;
+    EXPECT_TRUE(std::regex_match(result.out.substr(size_question.size()),
+                                 std::regex(diagonal_lines(c.values))))
+        << c.size;
+    const bool refused = !c.message.empty();
     EXPECT_EQ(result.err,
-              as_written(std::string("random_diagonal: ") + c.message + "\n"));
-    EXPECT_EQ(result.status, 1) << c.input;
+              refused ? as_written("random_diagonal: " + c.message + "\n") : "")
+        << c.size;
+    EXPECT_EQ(result.status, refused ? 1 : 0) << c.size;
   }
+}
+
+// Over many values, both ends of 20 to 99 turn up, and nothing outside.
+TEST(random_diagonal, draws_from_20_to_99_both_included) {
+  const auto result = run(random_diagonal, "20000\n");
+  ASSERT_EQ(result.status, 0);
+  const std::regex value(as_written("\n\nD1=") + "(-?[0-9]+)");
+  int lowest = 100;
+  int highest = 0;
+  int count = 0;
+  for (auto at = std::sregex_iterator(result.out.begin(), result.out.end(), value);
+       at != std::sregex_iterator(); ++at) {
+    const int cell = std::stoi((*at)[1]);
+    lowest = std::min(lowest, cell);
+    highest = std::max(highest, cell);
+    ++count;
+  }
+  EXPECT_EQ(count, 20000);
+  EXPECT_EQ(lowest, 20);
+  EXPECT_EQ(highest, 99);
 }
 
 // Runs `first` and then `second`, and hands both outputs to `compare`, once
@@ -231,35 +248,6 @@ TEST(random_diagonal, streams_the_largest_size_in_little_memory) {
   EXPECT_EQ(result.status, 128 + SIGPIPE);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(result.out.starts_with(size_question + "\n\nD1="));
-}
-
-// A name longer than 127 bytes is cut there, or just before a UTF-8
-// character that the cut would split; bytes of other encodings are never
-// taken for UTF-8.
-TEST(lightest_woman, a_long_name_is_never_cut_inside_a_character) {
-  const std::string a125(125, 'a');
-  const std::string a126(126, 'a');
-  const std::string a127(127, 'a');
-  const struct {
-    const char* what;
-    std::string name;  // as typed
-    std::string kept;  // as reported
-  } cases[] = {
-      {"n tilde split after its first byte", a126 + "\xC3\xB1" "and\xC3\xBA",
-       a126},
-      {"n tilde whole at the end", a125 + "\xC3\xB1xyz", a125 + "\xC3\xB1"},
-      {"euro sign split after two of its three bytes", a125 + "\xE2\x82\xAC" "b",
-       a125},
-      {"Windows-1252 bytes are no UTF-8", a126 + "\xF1\xE9", a126 + "\xF1"},
-      {"a character that starts past the cut", a127 + "\xC3\xB1", a127},
-  };
-  for (const auto& c : cases) {
-    const auto result =
-        run(lightest_woman, c.name + "\nf\n50\n2\n" + quiet_days(4));
-    EXPECT_EQ(result.out, questions({1, 1, 1, 1, 1}) + report(c.kept, 50) +
-                              pause_prompt + "\n")
-        << c.what;
-  }
 }
 
 // Through a pipe, the programs' bytes stay as they are in any locale.

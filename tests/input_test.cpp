@@ -11,36 +11,15 @@
 #include <vector>
 
 #include "input.h"
+#include "scripted_source.h"
 #include "test_names.h"
 
 namespace {
 
 using console::answer;
 
-// A scripted source: `text`, handed out `block` bytes at a time, or a line
-// at a time when `block` is 0.
-struct script {
-  std::string text;       // everything the source holds
-  std::size_t block;      // bytes per fill, 0 for a line per fill
-  std::size_t given = 0;  // bytes handed out so far
-  int fills = 0;          // fills that returned bytes
-};
-
-std::size_t fill_from_script(void* context, char* into, std::size_t room) {
-  auto& source = *static_cast<script*>(context);
-  std::size_t count = source.text.size() - source.given;
-  if (source.block == 0) {
-    const std::size_t line_feed = source.text.find('\n', source.given);
-    if (line_feed != std::string::npos) count = line_feed + 1 - source.given;
-  } else {
-    count = std::min(count, source.block);
-  }
-  count = std::min(count, room);
-  std::memcpy(into, source.text.data() + source.given, count);
-  source.given += count;
-  if (count != 0) ++source.fills;
-  return count;
-}
+using testing_support::fill_from_script;
+using testing_support::script;
 
 // Runs `operations` over `source` and writes down what each read gave:
 //   L  read_line into 8 characters: [text], or $ at the end
@@ -103,6 +82,23 @@ const read_case read_cases[] = {
      "[ab] [cd] $"},
     {"CR elsewhere is", "a\rb\n\r\r\n", "LL", "[a\rb] [\r]"},
     {"CR past the capacity", "abcdefgh\r\n", "LL", "[abcdefgh] $"},
+    {"CR as the last byte kept", "abcdefg\r\n", "LL", "[abcdefg] $"},
+    {"a UTF-8 character that fits whole", "abcdef\xC3\xB1\n", "L",
+     "[abcdef\xC3\xB1]"},
+    {"a character cut after its lead byte 0xC0 goes whole",
+     "abcdefg\xC0\x80\n", "L", "[abcdefg]"},
+    {"so does one of lead byte 0xF7, cut before 0xBF",
+     "abcdefg\xF7\xBF\n", "L", "[abcdefg]"},
+    {"0xF8 leads no character", "abcdefg\xF8\x80\n", "L", "[abcdefg\xF8]"},
+    {"a cut before 0x7F splits nothing", "abcdefg\xC3\x7F\n", "L",
+     "[abcdefg\xC3]"},
+    {"nor one before 0xC0", "abcdefg\xC3\xC0\n", "L", "[abcdefg\xC3]"},
+    {"a 4-byte character cut after three goes whole",
+     "abcde\xF0\x9F\x98\x80\n", "L", "[abcde]"},
+    {"a lead byte is looked for three bytes back, no further",
+     "abcd\xF0\x80\x80\x80\x80\n", "L", "[abcd\xF0\x80\x80\x80]"},
+    {"continuation bytes with no lead stay", "abcdef\x80\xBF\x80\n", "L",
+     "[abcdef\x80\xBF]"},
     {"empty lines are empty answers", "\n\nx", "LLLL", "[] [] [x] $"},
     {"a last line without a line feed counts", "abc", "LL", "[abc] $"},
     {"NUL ends the text, not the line", std::string("a\0b\nc\n", 6), "LL",
@@ -113,6 +109,10 @@ const read_case read_cases[] = {
      "<m> [] [x]"},
     {"integers skip every kind of white space", " \t\v\f\r\n+42", "I",
      "=42"},
+    {"0x08 and 0x0E, each beside the white space, are text",
+     "\x08" "5\n\x0E" "6\n", "IWDIW", "!0 <\x08> !0 <\x0E>"},
+    {"digits end at / and :, each beside 0 to 9", "90/\n9:\n", "IWDIW",
+     "=90 </> =9 <:>"},
     {"the signed 32-bit range, both ends", "-2147483648 2147483647", "II",
      "=-2147483648 =2147483647"},
     {"out of range does not convert, nor wrap",
@@ -185,7 +185,8 @@ TEST(reads, take_in_a_line_only_when_the_last_is_consumed) {
 
 // However long a line, the buffer never grows past its capacity.
 TEST(reads, hold_no_more_than_the_capacity) {
-  script source{std::string(1'000'000, 'x') + "\n7\n", 4096};
+  const std::string text = std::string(1'000'000, 'x') + "\n7\n";
+  script source{text, 4096};
   std::array<char, 16> room{};
   console::input in{.fill = fill_from_script, .context = &source,
                     .buffer = room};

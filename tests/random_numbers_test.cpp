@@ -11,11 +11,6 @@
 
 namespace {
 
-// A diagonal value, as random_diagonal makes it from a draw.
-std::uint32_t cell(random_numbers& generator) {
-  return generator.next() % 80 + 20;
-}
-
 TEST(random_numbers, draw_a_known_sequence_from_a_known_seed) {
   // Worked out apart from this code, in arbitrary-precision arithmetic:
   // state = (state * 6364136223846793005 + 1442695040888963407) mod 2^64,
@@ -38,14 +33,14 @@ TEST(random_numbers, spread_the_values_evenly_from_20_to_99) {
     random_numbers generator{seed};
     std::array<int, 100> seen{};
     for (int i = 0; i < draws; ++i) {
-      const std::uint32_t value = cell(generator);
-      ASSERT_GE(value, 20U);
-      ASSERT_LE(value, 99U);
-      ++seen[value];
+      const std::int32_t value = cell_value(generator.next());
+      ASSERT_GE(value, 20);
+      ASSERT_LE(value, 99);
+      ++seen[static_cast<std::size_t>(value)];
     }
     const double expected = draws / 80.0;
     double chi_square = 0;
-    for (std::uint32_t value = 20; value <= 99; ++value) {
+    for (std::size_t value = 20; value <= 99; ++value) {
       EXPECT_GT(seen[value], 0) << value << ", seed " << seed;
       const double off = seen[value] - expected;
       chi_square += off * off / expected;

@@ -24,6 +24,10 @@ struct complete_survey {
 // Shown in test reports by what it shows.
 inline void PrintTo(const complete_survey& c, std::ostream* os) { *os << c.what; }
 
+// What follows a name to make her the one woman of a five-day survey,
+// weighing 50.
+inline const std::string one_woman_of_50 = "\nf\n50\n2\n" + quiet_days(4);
+
 inline const complete_survey complete_surveys[] = {
     {"one woman a day; a later day's lighter woman replaces an earlier one",
      "Ana\nf\n60\n2\nBea\nf\n55\n2\nCarla\nf\n70\n2\nDora\nf\n50\n2\n"
@@ -77,6 +81,26 @@ inline const complete_survey complete_surveys[] = {
     {"a long name is cut at 127 characters; the rest never spills",
      std::string(127, 'n') + "REST\nf\n50\n2\n" + quiet_days(4),
      {1, 1, 1, 1, 1}, std::string(127, 'n'), 50},
+    // Cut inside a UTF-8 character, a name loses the character whole; bytes
+    // of other encodings are never taken for UTF-8.
+    {"n tilde split after its first byte",
+     std::string(126, 'a') + "\xC3\xB1" "and\xC3\xBA" + one_woman_of_50,
+     {1, 1, 1, 1, 1}, std::string(126, 'a'), 50},
+    {"n tilde whole at the end",
+     std::string(125, 'a') + "\xC3\xB1xyz" + one_woman_of_50,
+     {1, 1, 1, 1, 1}, std::string(125, 'a') + "\xC3\xB1", 50},
+    {"euro sign split after two of its three bytes",
+     std::string(125, 'a') + "\xE2\x82\xAC" "b" + one_woman_of_50,
+     {1, 1, 1, 1, 1}, std::string(125, 'a'), 50},
+    {"Windows-1252 bytes are no UTF-8",
+     std::string(126, 'a') + "\xF1\xE9" + one_woman_of_50, {1, 1, 1, 1, 1},
+     std::string(126, 'a') + "\xF1", 50},
+    {"a character that starts past the cut",
+     std::string(127, 'a') + "\xC3\xB1" + one_woman_of_50, {1, 1, 1, 1, 1},
+     std::string(127, 'a'), 50},
+    {"a CR LF name whose CR is the last byte kept",
+     std::string(126, 'c') + "\r" + one_woman_of_50, {1, 1, 1, 1, 1},
+     std::string(126, 'c'), 50},
     {"answers written on Windows (CR LF)",
      "Ana\r\nf\r\n50\r\n2\r\nBea\r\nm\r\n1\r\n2\r\n" +
          quiet_days(3),

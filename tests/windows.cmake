@@ -73,8 +73,8 @@ set_tests_properties(windows.wine_stop PROPERTIES
 set(windows_dialogues
   "lightest_woman/*"
   "both_programs.*"
-  "random_diagonal.prints_*"
-  "random_diagonal.refuses_a_size_that_is_no_number"
+  "random_diagonal.answers_each_size"
+  "random_diagonal.draws_from_20_to_99_both_included"
   "random_diagonal.runs_in_the_same_second_draw_the_same_values"
   "random_diagonal.this_build_and_the_one_under_test_agree"
   "windows_console.*")

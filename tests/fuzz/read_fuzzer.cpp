@@ -17,38 +17,13 @@
 #include <vector>
 
 #include "input.h"
+#include "scripted_source.h"
 
 namespace {
 
 using console::answer;
 
-// The input, handed out a line or `block` bytes at a time.
-struct source {
-  std::string_view text;  // everything there is
-  std::size_t block;      // bytes per fill, 0 for a line per fill
-  std::size_t given = 0;  // bytes handed out so far
-  bool ended = false;     // the end has been reported once
-};
-
-std::size_t fill(void* context, char* into, std::size_t room) {
-  auto& from = *static_cast<source*>(context);
-  std::size_t count = from.text.size() - from.given;
-  if (from.block == 0) {
-    const std::size_t line_feed = from.text.find('\n', from.given);
-    if (line_feed != std::string_view::npos)
-      count = line_feed + 1 - from.given;
-  } else {
-    count = std::min(count, from.block);
-  }
-  count = std::min(count, room);
-  if (count == 0) {
-    if (from.ended) std::abort();  // asked again after the end: a loop
-    from.ended = true;
-  }
-  std::memcpy(into, from.text.data() + from.given, count);
-  from.given += count;
-  return count;
-}
+using testing_support::script;
 
 // Stops the run when `held` is false: libFuzzer reports the input.
 void require(bool held) {
@@ -58,9 +33,10 @@ void require(bool held) {
 // Makes the reads `operations` asks for and writes down what they gave.
 std::string transcript(std::string_view operations, std::string_view text,
                        std::size_t block, std::size_t capacity) {
-  source from{text, block};
+  script from{text, block};
   std::vector<char> room(capacity);
-  console::input in{.fill = fill, .context = &from, .buffer = room};
+  console::input in{.fill = testing_support::fill_from_script, .context = &from,
+                    .buffer = room};
   std::string said;
   std::int32_t value = 0;
   for (const char operation : operations) {
@@ -97,6 +73,7 @@ std::string transcript(std::string_view operations, std::string_view text,
         continue;
     }
     require(in.start <= in.stop && in.stop <= capacity);
+    require(from.ends <= 1);  // asked again after the end: a loop
     // A given answer consumed something; after the end, nothing is given.
     const std::size_t consumed = from.given - (in.stop - in.start);
     if (got == answer::given) require(consumed > before);
