@@ -415,6 +415,7 @@ conversation::conversation(const command& program, bool with_terminal,
   }
   if (!streams.in) {
     pipe_pair feed = make_pipe();
+    if (how.input_nonblocking) set_nonblocking(feed.read_end.get());
     posix_spawn_file_actions_adddup2(&setup.actions, feed.read_end.get(), 0);
     childs_ends.push_back(std::move(feed.read_end));
     to_program_ = feed.write_end.release();

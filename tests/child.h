@@ -121,6 +121,8 @@ struct conversation_options {
                              // shell continues it a second later
   on_terminal streams{};     // with a terminal: which streams are on it;
                              // the others are pipes
+  bool input_nonblocking = false;  // standard input, a pipe, left
+                                   // non-blocking by whoever started it
   std::size_t output_cap = 8U << 20;  // bytes seen past which the program
                                       // is ended and the test fails
 };

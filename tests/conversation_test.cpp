@@ -22,6 +22,7 @@ using namespace survey;
 using namespace std::chrono_literals;
 using testing_support::conversation;
 using testing_support::environment_changes;
+using testing_support::with_crlf;
 
 // A locale whose character set is UTF-8, as nearly every terminal has now.
 const environment_changes utf8_locale = {"LC_ALL", "LANG=C.UTF-8"};
@@ -35,9 +36,10 @@ const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
 // Answers a survey of one woman on day 1 and one man on each later day,
 // checking that each question waits for its answer. The men type their
 // weight and another-person answers ahead, on the line of their sex answer.
-// Returns once the last answer is typed.
+// Returns once the last answer, `last_line`, is typed.
 void answer_a_survey(conversation& program,
-                     const std::string& woman = "Ana Maria") {
+                     const std::string& woman = "Ana Maria",
+                     const std::string& last_line = "m 70 2\n") {
   ASSERT_TRUE(program.expect(day_header(1) + name_question));
   program.send(woman + "\n");
   ASSERT_TRUE(program.expect(sex_question));
@@ -50,7 +52,7 @@ void answer_a_survey(conversation& program,
     ASSERT_TRUE(program.expect(day_header(day) + name_question));
     program.send("Beto\n");
     ASSERT_TRUE(program.expect(sex_question));
-    program.send("m 70 2\n");
+    program.send(day < 5 ? "m 70 2\n" : last_line);
     if (day < 5) {
       ASSERT_TRUE(program.expect(weight_question + more_question +
                                  day_header(day + 1) + name_question))
@@ -91,16 +93,50 @@ TEST(terminal, the_pause_takes_one_key_unechoed_and_restores_the_terminal) {
   EXPECT_EQ(program.terminal_flags(), before);
 }
 
-TEST(terminal, an_interrupt_during_the_pause_restores_the_terminal) {
-  for (const char* key : {"\x03", "\x1c"}) {  // Ctrl-C, Ctrl-backslash
+// A key typed before the pause's question, even on the line of the last
+// answer, does not answer it: the pause wants a new one.
+TEST(terminal, a_key_typed_ahead_does_not_end_the_pause) {
+  conversation program(lightest_woman, true);
+  answer_a_survey(program, "Ana Maria", "m 70 2\nx");
+  ASSERT_TRUE(program.expect(survey_end()));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(program.running()) << "the key typed ahead ended the pause";
+  program.send("y");
+  EXPECT_EQ(program.wait(), 0);
+}
+
+// Every signal that ends the program during the pause, typed or sent,
+// leaves the terminal as it was; one that ends nothing leaves the wait going.
+TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
+  const struct {
+    const char* key;    // typed, or else
+    int signal_number;  // sent
+    int status;         // how the program ends
+  } cases[] = {
+      {"\x03", 0, 128 + SIGINT},   // Ctrl-C
+      {"\x1c", 0, 128 + SIGQUIT},  // Ctrl-backslash
+      {nullptr, SIGTERM, 128 + SIGTERM},
+      {nullptr, SIGHUP, 128 + SIGHUP},
+      {nullptr, SIGWINCH, 0},  // the window changed: the key still ends it
+      {nullptr, SIGCONT, 0},
+  };
+  for (const auto& c : cases) {
     conversation program(lightest_woman, true);
     const unsigned long before = program.terminal_flags();
     answer_a_survey(program);
     ASSERT_TRUE(program.expect(survey_end()));
-    program.send(key);
-    const int status = program.wait();
-    EXPECT_TRUE(status == 128 + SIGINT || status == 128 + SIGQUIT) << status;
-    EXPECT_EQ(program.terminal_flags(), before);
+    if (c.key != nullptr)
+      program.send(c.key);
+    else
+      program.signal(c.signal_number);
+    if (c.status == 0) {
+      std::this_thread::sleep_for(300ms);
+      EXPECT_TRUE(program.running()) << "signal " << c.signal_number;
+      EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
+      program.send("x");
+    }
+    EXPECT_EQ(program.wait(), c.status) << "signal " << c.signal_number;
+    EXPECT_EQ(program.terminal_flags(), before) << "signal " << c.signal_number;
   }
 }
 
@@ -163,19 +199,23 @@ TEST(terminal, ctrl_z_at_the_pause_without_job_control_does_not_stop) {
 }
 
 // Under job control, Ctrl-Z at the pause stops the program with the
-// terminal as it was; once continued, the key wait goes on.
+// terminal as it was; once continued, the key wait goes on, and so again
+// at each further Ctrl-Z.
 TEST(terminal, ctrl_z_at_the_pause_stops_with_the_terminal_put_back) {
   conversation program({lightest_woman}, true, {.job_control = true});
   const unsigned long before = program.terminal_flags();
   answer_a_survey(program);
   ASSERT_TRUE(program.expect(survey_end()));
   EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
-  program.send("\x1a");  // Ctrl-Z; the shell continues it a second later
-  std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(program.terminal_flags(), before) << "not put back while stopped";
-  std::this_thread::sleep_for(1200ms);
-  EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U)
-      << "the key wait did not go on";
+  for (int stop = 1; stop <= 3; ++stop) {
+    program.send("\x1a");  // Ctrl-Z; the shell continues it a second later
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(program.terminal_flags(), before)
+        << "not put back while stopped, stop " << stop;
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U)
+        << "the key wait did not go on, stop " << stop;
+  }
   program.send("x");
   EXPECT_EQ(program.wait(), 0);
   EXPECT_EQ(program.terminal_flags(), before);
@@ -198,6 +238,80 @@ TEST(terminal, random_diagonal_leaves_the_prompt_on_a_line_of_its_own) {
   none.send("0\n");
   EXPECT_EQ(none.wait(), 0);
   EXPECT_EQ(none.seen, size_question + "0\r\n");
+}
+
+// Each standard stream on a terminal by itself, the others on pipes: the
+// programs' own texts follow standard output's character set, the pause
+// waits for a key only where one can be typed, and the line left open is
+// ended only on the terminal it was left open on.
+TEST(terminal_alone, standard_output) {
+  conversation diagonal({random_diagonal}, true,
+                        {.environment = utf8_locale,
+                         .streams = {.in = false, .out = true, .err = false}});
+  ASSERT_TRUE(diagonal.expect("Ingrese tama\xC3\xB1o de la matriz:"))
+      << diagonal.seen;
+  diagonal.send("0\n");  // not typed at the terminal: its line stays open
+  EXPECT_EQ(diagonal.wait(), 0);
+  EXPECT_EQ(diagonal.seen, "Ingrese tama\xC3\xB1o de la matriz:\r\n");
+
+  conversation survey({lightest_woman}, true,
+                      {.streams = {.in = false, .out = true, .err = false}});
+  answer_a_survey(survey);
+  EXPECT_EQ(survey.wait(), 0) << "the pause waited with no key to be had";
+  EXPECT_TRUE(survey.seen.ends_with(with_crlf(survey_end() + "\n")))
+      << survey.seen;
+}
+
+TEST(terminal_alone, standard_input) {
+  conversation diagonal({random_diagonal}, true,
+                        {.environment = utf8_locale,
+                         .streams = {.in = true, .out = false, .err = false}});
+  ASSERT_TRUE(diagonal.expect(size_question)) << "not the program's own bytes";
+  diagonal.send("2\n");
+  EXPECT_EQ(diagonal.wait(), 0);
+  EXPECT_EQ(diagonal.seen.size(), size_question.size() + 2 * 7);
+
+  conversation survey({lightest_woman}, true,
+                      {.streams = {.in = true, .out = false, .err = false}});
+  answer_a_survey(survey);
+  ASSERT_TRUE(survey.expect(survey_end()));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(survey.running()) << "the pause did not wait for a key";
+  survey.send("x");
+  EXPECT_EQ(survey.wait(), 0);
+  EXPECT_TRUE(survey.seen.ends_with(survey_end() + "\n"));
+}
+
+TEST(terminal_alone, standard_error) {
+  conversation diagonal({random_diagonal}, true,
+                        {.environment = utf8_locale,
+                         .streams = {.in = false, .out = false, .err = true}});
+  ASSERT_TRUE(diagonal.expect(size_question));
+  diagonal.send("abc\n");
+  EXPECT_EQ(diagonal.wait(), 1);
+  // The message ends its own line; nothing more is added.
+  const std::string message =
+      "random_diagonal: el tamano de la matriz no es un numero entero "
+      "valido\r\n";
+  EXPECT_TRUE(diagonal.seen.ends_with(message) ||
+              diagonal.seen == message + size_question)
+      << diagonal.seen;
+  EXPECT_EQ(diagonal.seen.size(), size_question.size() + message.size());
+}
+
+// A signal while the program waits on a standard input left non-blocking,
+// with nothing to read yet, loses nothing and ends nothing.
+TEST(unready_streams, a_signal_during_the_wait_for_input) {
+  conversation diagonal({random_diagonal}, false, {.input_nonblocking = true});
+  ASSERT_TRUE(diagonal.expect(size_question));
+  for (const int signal_number : {SIGWINCH, SIGSTOP, SIGCONT, SIGURG}) {
+    diagonal.signal(signal_number);
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(diagonal.running());
+  diagonal.send("3\n");
+  EXPECT_EQ(diagonal.wait(), 0);
+  EXPECT_EQ(diagonal.seen.size(), size_question.size() + 3 * 7);
 }
 
 // The Windows programs at a console: wine's, on a raw pseudo-terminal whose
