@@ -1,11 +1,14 @@
 // The programs under faults of their surroundings and under input that
-// nobody would type: they end with the truth, and never loop or crash.
+// nobody would type: they end with the truth, and never loop or crash; and
+// lightest_woman, on random answers, against a model of its dialogue.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -13,11 +16,11 @@
 
 #include "child.h"
 #include "survey.h"
+#include "survey_fixtures.h"
 
 namespace {
 
 using namespace survey;
-using testing_support::occurrences;
 using testing_support::run;
 namespace output = testing_support::output;
 
@@ -72,50 +75,204 @@ TEST(faults, a_reader_that_closes_the_pipe_ends_the_program_at_once) {
 // knows, white space of every kind, and bytes nobody types.
 const std::vector<std::string> pieces = {
     "f", "m", "F", "femenino", "1", "2", "0", "7", "-", "+", "50", "-3",
-    "999999", "2147483648", "00000000000000000042", "kg", "Ana Maria",
-    "\n", "\n", "\n", "\n", " ", "\t", "\r\n", "\v", std::string(1, '\0'),
-    "\xF1", "\xFF", std::string(200, 'x')};
+    "999999", "999998", "2147483647", "2147483648", "-2147483648",
+    "-2147483649", "00000000000000000042", "kg", "Ana Maria", "\n", "\n",
+    "\n", "\n", " ", "\t", "\r\n", "\r", "\v", std::string(1, '\0'), "\xF1",
+    "\xFF", "\xC3\xB1", std::string(200, 'x'), std::string(126, 'a') + "\r",
+    std::string(125, 'a') + "\xE2\x82\xAC", std::string(127, 'a')};
 
-// Positions of each day header in `out`, by the day number it shows.
-std::vector<int> day_numbers(const std::string& out) {
-  std::vector<int> days;
-  const std::string header = "\nDIA #";
-  for (auto at = out.find(header); at != std::string::npos;
-       at = out.find(header, at + 1))
-    days.push_back(out[at + header.size()] - '0');
-  return days;
+// A model of lightest_woman, written from what the dialogue is meant to do
+// and sharing nothing with the console layer: its answers are read as a
+// terminal delivers them, a line at a time, and "pending" is what is left
+// of the line that a read has looked into.
+class survey_model {
+ public:
+  // What the program writes, its exit status and its message.
+  struct outcome {
+    std::string out;   // standard output
+    std::string err;   // standard error
+    int status;        // exit status
+  };
+
+  explicit survey_model(std::string_view answers) : text_(answers) {}
+
+  outcome run() {
+    outcome result{"", "", 0};
+    std::int32_t day = 1;
+    std::string name;
+    char sex = '\0';
+    std::int32_t weight = 0;
+    std::int32_t choice = 0;
+    std::int32_t lightest_weight = 999999;
+    std::string lightest_name;
+    bool ran_out = false;
+    do {
+      result.out += day_header(day);
+      ++day;
+      do {
+        result.out += name_question;
+        discard();
+        if (!read_line(name)) {
+          ran_out = true;
+          break;
+        }
+        result.out += sex_question;
+        discard();
+        if (!read_word(sex)) {
+          ran_out = true;
+          break;
+        }
+        result.out += weight_question;
+        const conversion weighed = read_int(weight);
+        if (weighed == conversion::ended) {
+          ran_out = true;
+          break;
+        }
+        if (weighed == conversion::done && weight < lightest_weight &&
+            sex == 'f') {
+          lightest_weight = weight;
+          lightest_name = name;
+        }
+        result.out += more_question;
+        if (read_int(choice) == conversion::ended) {
+          ran_out = true;
+          break;
+        }
+      } while (choice == 1);
+    } while (day <= 5 && !ran_out);
+    // A name is shown up to a NUL byte, as a zero-ended text.
+    result.out += report(lightest_name.substr(0, lightest_name.find('\0')),
+                         lightest_weight);
+    if (ran_out) {
+      result.err =
+          "lightest_woman: la entrada termino antes de completar la "
+          "encuesta\n";
+      result.status = 1;
+    } else {
+      result.out += pause_prompt + "\n";
+    }
+    return result;
+  }
+
+ private:
+  // What became of a number's conversion.
+  enum class conversion { done, failed, ended };
+
+  static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+  bool at_end() const { return at_ >= text_.size(); }
+
+  // Consumes one byte; a line feed consumed closes its line.
+  void consume() { line_open_ = text_[at_++] != '\n'; }
+
+  // Drops the rest of the line looked into last, through its line feed.
+  void discard() {
+    if (!line_open_) return;
+    const auto line_feed = text_.find('\n', at_);
+    at_ = line_feed == std::string_view::npos ? text_.size() : line_feed + 1;
+    line_open_ = false;
+  }
+
+  // Skips white space, across lines; false at the end of the input.
+  bool skip_space() {
+    while (!at_end() && is_space(text_[at_])) consume();
+    if (at_end()) return false;
+    line_open_ = true;
+    return true;
+  }
+
+  // A whole line as the name: at most 127 bytes, without a CR that ends
+  // it, and never half a UTF-8 character.
+  bool read_line(std::string& name) {
+    if (at_end()) return false;
+    auto line_feed = text_.find('\n', at_);
+    if (line_feed == std::string_view::npos) line_feed = text_.size();
+    std::string line(text_.substr(at_, line_feed - at_));
+    at_ = std::min(line_feed + 1, text_.size());
+    line_open_ = false;
+    if (line.size() <= 127) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      name = line;
+      return true;
+    }
+    name = line.substr(0, 127);
+    const auto byte = [](char c) { return static_cast<unsigned char>(c); };
+    const bool splits = byte(line[127]) >= 0x80 && byte(line[127]) <= 0xBF;
+    for (std::size_t back = 1; splits && back <= 3; ++back) {
+      const unsigned char c = byte(name[127 - back]);
+      if (c >= 0x80 && c <= 0xBF) continue;
+      if (c >= 0xC0 && c <= 0xF7) name.resize(127 - back);
+      break;
+    }
+    return true;
+  }
+
+  // A word; only its first character is kept.
+  bool read_word(char& first) {
+    if (!skip_space()) return false;
+    first = text_[at_];
+    while (!at_end() && !is_space(text_[at_])) consume();
+    line_open_ = true;
+    return true;
+  }
+
+  // An optionally signed decimal number in the signed 32-bit range; when
+  // there is none, `value` stays and so does the text.
+  conversion read_int(std::int32_t& value) {
+    if (!skip_space()) return conversion::ended;
+    std::size_t end = at_;
+    if (text_[end] == '-' || text_[end] == '+') ++end;
+    const std::size_t digits = end;
+    std::int64_t magnitude = 0;
+    for (; end < text_.size() && text_[end] >= '0' && text_[end] <= '9'; ++end)
+      magnitude = std::min<std::int64_t>(magnitude * 10 + (text_[end] - '0'),
+                                         std::int64_t{1} << 40);
+    if (end == digits) return conversion::failed;
+    const std::int64_t number = text_[at_] == '-' ? -magnitude : magnitude;
+    if (number < INT32_MIN || number > INT32_MAX) return conversion::failed;
+    value = static_cast<std::int32_t>(number);
+    while (at_ < end) consume();
+    return conversion::done;
+  }
+
+  std::string_view text_;   // all the answers
+  std::size_t at_ = 0;      // the first byte not yet consumed
+  bool line_open_ = false;  // a line is looked into, its line feed unread
+};
+
+// The model shows what it is meant to show on surveys whose outcome is
+// known, so that a disagreement below is the program's.
+TEST(faults, the_model_agrees_with_the_scripted_surveys) {
+  for (const auto& survey : complete_surveys) {
+    const auto expected = survey_model(survey.answers).run();
+    EXPECT_EQ(expected.out, questions(survey.people) +
+                                report(survey.lightest, survey.weight) +
+                                pause_prompt + "\n")
+        << survey.what;
+    EXPECT_EQ(expected.status, 0) << survey.what;
+  }
+  for (const auto& survey : cut_surveys) {
+    const auto expected = survey_model(survey.answers).run();
+    EXPECT_EQ(expected.out, survey.output) << survey.what;
+    EXPECT_EQ(expected.status, 1) << survey.what;
+  }
 }
 
-// Whatever the answers, a survey ends with status 0 (after five days and
-// the pause) or 1 (input ended, said on standard error), its days counted
-// from 1 to at most 5, and exactly one report line.
-TEST(faults, any_answers_end_in_one_report) {
-  std::mt19937 random(20261212);  // fixed: a failure can be replayed
+// Random surveys, from a fixed seed so that a failure can be replayed: the
+// program writes what the model writes, ends as it ends, and says what it
+// says.
+TEST(faults, random_surveys_end_as_the_model_says) {
+  std::mt19937 random(20261212);
   std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 120);
-  const std::string report_start = "\nLa mujer con el menor peso fue ";
   for (int trial = 0; trial < 2000; ++trial) {
     std::string answers;
     for (int n = length(random); n > 0; --n) answers += pieces[piece(random)];
+    const auto expected = survey_model(answers).run();
     const auto result = run({lightest_woman}, answers);
-    const std::vector<int> days = day_numbers(result.out);
-    ASSERT_FALSE(days.empty()) << testing::PrintToString(answers);
-    ASSERT_LE(days.size(), 5U) << testing::PrintToString(answers);
-    for (std::size_t d = 0; d < days.size(); ++d)
-      ASSERT_EQ(days[d], static_cast<int>(d) + 1)
-          << testing::PrintToString(answers);
-    ASSERT_EQ(occurrences(result.out, report_start), 1)
-        << testing::PrintToString(answers);
-    if (result.status == 0) {
-      ASSERT_EQ(days.size(), 5U) << testing::PrintToString(answers);
-      ASSERT_TRUE(result.out.ends_with(pause_prompt + "\n"));
-      ASSERT_EQ(result.err, "");
-    } else {
-      ASSERT_EQ(result.status, 1) << testing::PrintToString(answers);
-      ASSERT_EQ(result.err,
-                "lightest_woman: la entrada termino antes de completar la "
-                "encuesta\n");
-    }
+    ASSERT_EQ(result.out, expected.out) << testing::PrintToString(answers);
+    ASSERT_EQ(result.err, expected.err) << testing::PrintToString(answers);
+    ASSERT_EQ(result.status, expected.status) << testing::PrintToString(answers);
   }
 }
 
