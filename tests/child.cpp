@@ -278,11 +278,10 @@ run_result run(const command& program, const standard_input& in,
 
   // One loop feeds the input, reads the output and watches for the end,
   // the deadline and the cap.
-  std::string_view to_write;
-  if (const auto* piped = std::get_if<input::piped>(&in)) to_write = piped->text;
-  const auto feed_from = started + (std::get_if<input::piped>(&in) != nullptr
-                                        ? std::get<input::piped>(in).delay
-                                        : 0ms);
+  const auto* piped = std::get_if<input::piped>(&in);
+  std::string_view to_write;  // what is still to be written
+  if (piped != nullptr) to_write = piped->text;
+  const auto feed_from = started + (piped != nullptr ? piped->delay : 0ms);
   const auto deadline = started + options.deadline;
   bool exited = false;
   bool overflowed = false;
