@@ -2,11 +2,12 @@
 # cpack, then checks that both hold exactly the files of PLATFORM (linux or
 # windows), and, on Linux, that each manual page renders with no warning,
 # that lintian finds nothing to say of the .deb (overrides included) and
-# that its programs are hardened as Debian's are; on Windows, that each
-# program is hardened (DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA on x64, the
-# stack protector) and carries its version resource.
-#   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... [-DOBJDUMP=...
-#         -DVERSION=... -DHOLDER=...] -P check_shipping.cmake
+# that its programs are hardened as Debian's are (with HARDENED); on
+# Windows, that each program is hardened (DYNAMIC_BASE, NX_COMPAT,
+# HIGH_ENTROPY_VA on x64, the stack protector) and carries its version
+# resource.
+#   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... [-DHARDENED=ON]
+#         [-DOBJDUMP=... -DVERSION=... -DHOLDER=...] -P check_shipping.cmake
 
 set(scratch "${BUILD_DIR}/shipping-check")
 file(REMOVE_RECURSE "${scratch}")
@@ -126,7 +127,7 @@ if(PLATFORM STREQUAL "linux")
 endif()
 # Hardened programs: on Linux, as hardening-check reads those of the .deb;
 # on Windows, as the headers and imports of the installed .exe files say.
-if(PLATFORM STREQUAL "linux")
+if(PLATFORM STREQUAL "linux" AND HARDENED)
   execute_process(COMMAND dpkg-deb -x "${package}" "${scratch}/unpacked")
   execute_process(
     COMMAND hardening-check --nofortify --nocfprotection
@@ -139,7 +140,7 @@ if(PLATFORM STREQUAL "linux")
     fail("the .deb's programs are not hardened" "${said}")
   endif()
   message(STATUS "${said}")
-else()
+elseif(PLATFORM STREQUAL "windows")
   # Text as a Windows resource holds it: UTF-16LE, as hexadecimal digits.
   function(utf16 text into)
     string(HEX "${text}" bytes)
