@@ -45,10 +45,10 @@ struct input {
 void discard_pending(input& in);
 
 // Reads the rest of a line into `field` as a zero-ended text, without its
-// line feed or a carriage return just before it; a field with no room even
-// for the zero keeps nothing. What does not fit is
+// line feed or a carriage return just before it. What does not fit is
 // consumed and dropped, and a UTF-8 character that does not fit whole is
-// dropped whole. A last line without a line feed still counts.
+// dropped whole; a field with no room even for the zero keeps nothing. A
+// last line without a line feed still counts.
 answer read_line(input& in, std::span<char> field);
 
 // Skips white space, then consumes a whole word and keeps as much of its
