@@ -15,30 +15,19 @@
 # Each flag is passed only where the compiler or linker takes it. The
 # sanitizer and fuzzing builds (SANITIZE, AFL) bring instrumentation of
 # their own and are left as they are.
-include(CheckCXXCompilerFlag)
-include(CheckLinkerFlag)
 include(CheckPIESupported)
+include(${CMAKE_CURRENT_LIST_DIR}/taken_flags.cmake)
 
 # Adds each compiler flag in ARGN that the compiler takes.
 function(add_compile_flags_if_taken)
-  foreach(flag IN LISTS ARGN)
-    string(MAKE_C_IDENTIFIER "COMPILER_TAKES${flag}" taken)
-    check_cxx_compiler_flag("${flag}" ${taken})
-    if(${taken})
-      add_compile_options("${flag}")
-    endif()
-  endforeach()
+  compiler_flags_taken(flags ${ARGN})
+  add_compile_options(${flags})
 endfunction()
 
 # Adds each linker flag in ARGN that the linker takes.
 function(add_link_flags_if_taken)
-  foreach(flag IN LISTS ARGN)
-    string(MAKE_C_IDENTIFIER "LINKER_TAKES${flag}" taken)
-    check_linker_flag(CXX "${flag}" ${taken})
-    if(${taken})
-      add_link_options("${flag}")
-    endif()
-  endforeach()
+  linker_flags_taken(flags ${ARGN})
+  add_link_options(${flags})
 endfunction()
 
 # No path of this machine's in the programs (nor in their debugging data).
