@@ -10,6 +10,7 @@
 #include <ctime>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child.h"
@@ -203,6 +204,14 @@ void in_the_same_second(const command& first, const std::string& first_size,
                         const command& second, const std::string& second_size,
                         Compare compare) {
   for (int attempt = 0; attempt < 5; ++attempt) {
+    // Start a little past a second's beginning: wine's clock may lag ours
+    // by some milliseconds, and must not see the second before.
+    const auto now = std::chrono::system_clock::now();
+    const auto into_second = now.time_since_epoch() % std::chrono::seconds(1);
+    if (into_second < 100ms)
+      std::this_thread::sleep_for(100ms - into_second);
+    else if (into_second > 500ms)
+      std::this_thread::sleep_for(1100ms - into_second);
     const std::time_t before = std::time(nullptr);
     const auto one = run(first, first_size);
     const auto other = run(second, second_size);
