@@ -24,6 +24,7 @@ packages=(
   libclang-rt-14-dev              # sanitizers and libFuzzer for clang
   afl++ valgrind                  # fuzzing the programs; memcheck
   clang-tidy cppcheck             # static analysis
+  locales                         # an ISO-8859-1 locale, made for a test
 )
 # 32-bit wine, beside wine64: the loader of the 32-bit programs, and the
 # 32-bit program tried to learn whether the kernel runs them.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace console::charset {
 namespace {
@@ -16,6 +17,12 @@ constexpr std::array<char16_t, 32> from_0x80 = {
     u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D',
     u'\u017E', u'\u0178'};
 
+// U+00C0 to U+00FF in plain ASCII: each letter without its marks, × as x,
+// and '?' for ÷ and the thorns, which have no such letter.
+constexpr std::string_view plain_from_0xC0 =
+    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUY?s"
+    "aaaaaaaceeeeiiiidnooooo?ouuuuy?y";
+
 }  // namespace
 
 char32_t from_1252(unsigned char byte) {
@@ -29,6 +36,14 @@ char to_1252(char32_t character) {
   for (std::size_t i = 0; i < from_0x80.size(); ++i) {
     if (from_0x80[i] == character) return static_cast<char>(0x80 + i);
   }
+  return '?';
+}
+
+char to_ascii(char32_t character) {
+  if (character < 0x80) return static_cast<char>(character);
+  if (character >= 0xC0 && character <= 0xFF)
+    return plain_from_0xC0[character - 0xC0];
+  if (character == U'\u00A1') return '!';  // ¡
   return '?';
 }
 

@@ -12,17 +12,45 @@ namespace {
 // The program's name, at the start of each message.
 const char* program_name = "";
 
+// Where the line stands on the user's terminal: the standard stream (1 or
+// 2) whose last write left a line open there, or 0 once the line is ended,
+// by the program or by an answer typed with Enter. Every write and read of
+// the standard streams passes through `note_written` or `note_read`.
+int line_left_open_by = 0;
+
+// Notes `count` bytes written to the standard stream `stream`.
+void note_written(int stream, const char* bytes, std::size_t count) {
+  if (count != 0 && platform::is_terminal(stream))
+    line_left_open_by = bytes[count - 1] == '\n' ? 0 : stream;
+}
+
+// Notes `count` bytes read from standard input: on a terminal, a line feed
+// is the Enter that ended an answer, echoed as the end of its line.
+void note_read(const char* bytes, std::size_t count) {
+  if (count != 0 && platform::is_terminal(0) && bytes[count - 1] == '\n')
+    line_left_open_by = 0;
+}
+
 // Ends the program once standard output cannot be written.
 [[noreturn]] void give_up_on_output() {
   standard_output.failed = true;
-  complain("no se pudo escribir en la salida estandar");
+  complain("no se pudo escribir en la salida est\xE1ndar");
   std::exit(EXIT_FAILURE);
 }
 
 // Hands buffered output to standard output, or ends the program.
 bool drain_to_standard_output(void* /*context*/, const char* bytes,
                               std::size_t count) {
+  note_written(1, bytes, count);
   if (!platform::write_output(bytes, count)) give_up_on_output();
+  return true;
+}
+
+// Hands a message to standard error, as far as it can be written.
+bool drain_to_standard_error(void* /*context*/, const char* bytes,
+                             std::size_t count) {
+  note_written(2, bytes, count);
+  platform::write_error(bytes, count);
   return true;
 }
 
@@ -35,18 +63,27 @@ std::size_t fill_from_standard_input(void* /*context*/, char* into,
                                      std::size_t room) {
   flush(standard_output);
   const std::ptrdiff_t got = platform::read_input(into, room);
-  if (got >= 0) return static_cast<std::size_t>(got);
-  input_failed = true;
-  return 0;
+  if (got < 0) {
+    input_failed = true;
+    return 0;
+  }
+  note_read(into, static_cast<std::size_t>(got));
+  return static_cast<std::size_t>(got);
 }
 
 // Room for output not yet written, and for input not yet consumed, each of
 // a pipe's size: static, so that they cost nothing in the program file and
-// nothing at start-up.
+// nothing at start-up. A message needs far less.
 std::array<char, 65536> output_room;
 std::array<char, 65536> input_room;
+std::array<char, 256> error_room;
 static_assert(output_room.size() >= output_buffer_minimum);
 static_assert(input_room.size() >= input_buffer_minimum);
+static_assert(error_room.size() >= output_buffer_minimum);
+
+// The buffer in front of standard error, for messages.
+constinit output standard_error{.drain = drain_to_standard_error,
+                                .buffer = error_room};
 
 }  // namespace
 
@@ -57,32 +94,41 @@ constinit input standard_input{.fill = fill_from_standard_input,
 
 void begin(const char* program) {
   program_name = program;
-  standard_output.own_text_in_utf8 = platform::prepare_streams();
+  standard_output.own_text = platform::prepare_streams();
 }
 
 void pause() {
   flush(standard_output);
   if (!platform::pause()) give_up_on_output();
+  line_left_open_by = 0;  // the pause ends its line
 }
 
 void complain(const char* message) {
   if (!standard_output.failed) flush(standard_output);
-  // On a shared terminal, the message starts on a line of its own.
-  const bool mid_line =
-      standard_output.last != '\n' && platform::output_shares_terminal();
-  if (mid_line) platform::write_error("\n", 1);
-  platform::write_error(program_name, std::strlen(program_name));
-  platform::write_error(": ", 2);
-  platform::write_error(message, std::strlen(message));
-  platform::write_error("\n", 1);
+  standard_error.own_text = platform::error_text_form();
+  // On the terminal the user sees, the message starts on a line of its own.
+  if (line_left_open_by != 0 && platform::is_terminal(2))
+    print(standard_error, "\n");
+  print(standard_error, typed{program_name}, ": ");
+  put_own(standard_error, message);
+  print(standard_error, "\n");
+  flush(standard_error);
 }
 
 void complain_of_end(const char* message) {
-  complain(input_failed ? "no se pudo leer la entrada estandar" : message);
+  complain(input_failed ? "no se pudo leer la entrada est\xE1ndar" : message);
 }
 
 int end(int status) {
   flush(standard_output);
+  // The shell's prompt that follows starts on a line of its own.
+  if (line_left_open_by != 0 && platform::prompt_follows_on_the_same_line()) {
+    const std::array<char, 1> line_feed{'\n'};
+    if (line_left_open_by == 1)
+      drain_to_standard_output(nullptr, line_feed.data(), 1);
+    else
+      drain_to_standard_error(nullptr, line_feed.data(), 1);
+  }
   return status;
 }
 

@@ -1,9 +1,13 @@
 // The console of a dialogue program: its questions go to standard output,
 // its answers come from standard input, its complaints go to standard error.
 //
-// Standard output is written through one buffer that is drained before the
-// program waits for input, so every question is seen before its answer is
-// needed. A failed write ends the program with a message and status 1.
+// It is not stdio, which has no defined way to drop the rest of a typed
+// line (fflush on an input stream) nor to show Windows-1252 texts as
+// characters on a UTF-8 terminal or a Windows console.
+//
+// Standard output is buffered, and the buffer is drained before the program
+// waits for input, so every question is seen before its answer is needed.
+// A failed write ends the program with a message and status 1.
 #pragma once
 
 #include "input.h"
@@ -20,14 +24,20 @@ void begin(const char* program);
 // Asks for a key before the program ends, once all output has been seen.
 void pause();
 
-// Writes "program: message" as one line on standard error, after all output.
+// Writes "program: message" as one line on standard error, after all output
+// and on a line of its own on the user's terminal. `message` is a string
+// literal in Windows-1252, as all the programs' texts are; it goes out in
+// the character set of the user's locale on POSIX systems (UTF-8, or plain
+// ASCII letters in the C locale), and as characters at a Windows console.
 void complain(const char* message);
 
 // Explains why the dialogue ended early: standard input ended (`message`),
 // or it could not be read.
 void complain_of_end(const char* message);
 
-// Writes everything printed so far and gives the exit status to return.
+// Writes everything printed so far and gives the exit status to return. On
+// a POSIX terminal it ends the line the program left open, so that the
+// shell's prompt starts on a line of its own.
 int end(int status = 0);
 
 }  // namespace console

@@ -10,7 +10,6 @@ namespace console {
 bool flush(output& out) {
   if (out.used != 0 && !out.failed) {
     out.failed = !out.drain(out.context, out.buffer.data(), out.used);
-    out.last = out.buffer[out.used - 1];
   }
   out.used = 0;
   return !out.failed;
@@ -27,11 +26,15 @@ void put_beyond(output& out, const char* text, std::size_t count) {
   }
 }
 
-void put_in_utf8(output& out, const char* text) {
-  for (; *text != '\0'; ++text) {
+void put_converted(output& out, std::string_view text) {
+  for (const char byte : text) {
+    const char32_t character = charset::from_1252(static_cast<unsigned char>(byte));
     std::array<char, 3> bytes{};
-    const std::size_t count = charset::to_utf8(
-        charset::from_1252(static_cast<unsigned char>(*text)), bytes.data());
+    std::size_t count = 1;
+    if (out.own_text == own_text_form::utf8)
+      count = charset::to_utf8(character, bytes.data());
+    else
+      bytes[0] = charset::to_ascii(character);
     put(out, bytes.data(), count);
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 namespace console {
 
@@ -15,6 +16,15 @@ using drain_function = bool (*)(void* context, const char* bytes,
 // The least room an output buffer needs: any integer fits in it at once.
 constexpr std::size_t output_buffer_minimum = 11;
 
+// How the program's own texts, written in Windows-1252, reach a stream.
+enum class own_text_form {
+  as_is,  // byte for byte: pipes and files, and character sets that hold
+          // the letters of our texts at the same bytes (ISO-8859-1, -15)
+  utf8,   // in UTF-8, for a locale that wants it
+  ascii,  // in plain ASCII letters, for a locale that has no others (the C
+          // locale): ñ as n, á as a
+};
+
 // Text on its way out, and where it goes.
 struct output {
   drain_function drain = nullptr;  // where the bytes go
@@ -22,15 +32,14 @@ struct output {
   std::span<char> buffer{};        // room for bytes not yet drained
                                    // (output_buffer_minimum or more)
   std::size_t used = 0;            // bytes held in `buffer`
-  char last = '\n';                // the last byte drained
   bool failed = false;             // a drain failed; the rest is dropped
-  bool own_text_in_utf8 = false;   // the program's own texts, Windows-1252,
-                                   // go out in UTF-8
+  own_text_form own_text = own_text_form::as_is;  // how the program's own
+                                                  // texts go out
 };
 
 // Text as the user typed it, such as a name: written back byte for byte.
 struct typed {
-  const char* text;  // zero-ended
+  const char* text;  // NUL-terminated
 };
 
 // Drains what the buffer holds; false once any drain has failed.
@@ -47,17 +56,27 @@ inline void put(output& out, const char* text, std::size_t count) {
 }
 
 // Only the kinds of part below are printed: any other type (a size, a
-// character, a truth value) would otherwise convert without a word.
+// character, a truth value, a text known only at run time) would otherwise
+// convert, or be taken for the program's own text, without a word.
 template <class Part>
-void put(output& out, Part part) = delete;
+void put(output& out, const Part& part) = delete;
 
-// Adds a zero-ended text of the program's own in UTF-8.
-void put_in_utf8(output& out, const char* text);
+// Adds text of the program's own that its stream cannot take as it is.
+void put_converted(output& out, std::string_view text);
 
-// Adds a zero-ended text of the program's own, as "%s" writes it.
-inline void put(output& out, const char* text) {
-  if (out.own_text_in_utf8) return put_in_utf8(out, text);
-  put(out, text, std::strlen(text));
+// Adds text of the program's own (Windows-1252), in the form its stream
+// wants.
+inline void put_own(output& out, std::string_view text) {
+  if (out.own_text != own_text_form::as_is) return put_converted(out, text);
+  put(out, text.data(), text.size());
+}
+
+// Adds a string literal of the program's own, as "%s" writes it. Only a
+// literal is taken for the program's own text: what the user typed goes
+// through `typed`, and is never converted.
+template <std::size_t size>
+void put(output& out, const char (&text)[size]) {
+  put_own(out, {text, size - 1});
 }
 
 // Adds text as the user typed it.
@@ -87,8 +106,8 @@ inline void put(output& out, std::int32_t number) {
 template <class Part>
 concept printable = requires(output& out, const Part& part) { put(out, part); };
 
-// Adds each part in turn: zero-ended texts (the program's own, or as typed)
-// and 32-bit integers. Always inlined, so that a printed line is put
+// Adds each part in turn: texts (the program's own string literals, or as
+// typed) and 32-bit integers. Always inlined, so that a printed line is put
 // together in registers: a diagonal of 10,000,000 values takes a third less
 // time that way (bench/run.sh).
 template <printable... Parts>

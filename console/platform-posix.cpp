@@ -1,6 +1,7 @@
 // Linux and the other POSIX systems. Streams that another program left
-// non-blocking are waited on; a terminal gets the programs' own texts in the
-// locale's character set, and the pause is a key wait of our own.
+// non-blocking are waited on; the programs' own texts reach a terminal, and
+// standard error, in the locale's character set; and the pause is a key
+// wait of our own.
 
 #include <langinfo.h>
 #include <poll.h>
@@ -24,9 +25,31 @@ namespace {
 // Which of standard input, output and error (0, 1, 2) are terminals.
 std::array<bool, 3> on_terminal{};
 
-// The stream (1 or 2) whose terminal the program left in the middle of a
-// line since the last answer typed there, or -1.
-int terminal_mid_line = -1;
+// Whether the locale that the user named (LC_ALL, LC_CTYPE or LANG, the
+// first that is set) says UTF-8 in its name, as in es_ES.UTF-8.
+bool named_in_utf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string_view name = value;
+    return name.ends_with(".UTF-8") || name.ends_with(".utf8");
+  }
+  return false;
+}
+
+// How the programs' own texts go out in the character set of the user's
+// locale. A locale that this system lacks still tells its character set by
+// its name; one that does not is taken for plain ASCII.
+own_text_form locale_form() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr)
+    return named_in_utf8() ? own_text_form::utf8 : own_text_form::ascii;
+  const std::string_view set = nl_langinfo(CODESET);
+  if (set == "UTF-8") return own_text_form::utf8;
+  // These hold every letter of ours at the byte Windows-1252 has it at.
+  if (set == "ISO-8859-1" || set == "ISO-8859-15" || set == "CP1252")
+    return own_text_form::as_is;
+  return own_text_form::ascii;
+}
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT); false if it
 // cannot tell.
@@ -50,8 +73,6 @@ bool try_again(int fd, short events) {
 // Writes all of `bytes` to `fd` (standard output or error); false when it
 // cannot.
 bool write_all(int fd, const char* bytes, std::size_t count) {
-  if (count != 0 && on_terminal[fd])
-    terminal_mid_line = bytes[count - 1] == '\n' ? -1 : fd;
   while (count != 0) {
     const ssize_t done = write(fd, bytes, count);
     if (done < 0 && try_again(fd, POLLOUT)) continue;
@@ -60,12 +81,6 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
     count -= static_cast<std::size_t>(done);
   }
   return true;
-}
-
-// Ends the line that the program left open on its terminal, so that the
-// shell's prompt starts on a line of its own.
-extern "C" void end_terminal_line() {
-  if (terminal_mid_line >= 0) (void)write_all(terminal_mid_line, "\n", 1);
 }
 
 // The terminal's settings from before the key wait, for the signal handlers.
@@ -108,6 +123,16 @@ extern "C" void restore_and_stop(int) {
   (void)tcsetattr(0, TCSANOW, &key_settings);
 }
 
+// Has `signal_number` handled as `action` and keeps what it did before in
+// `before`; leaves it alone where the user chose to ignore it (nohup, or a
+// background job of a shell without job control).
+void handle_unless_ignored(int signal_number, const struct sigaction& action,
+                           struct sigaction& before) {
+  (void)sigaction(signal_number, nullptr, &before);
+  if (before.sa_handler != SIG_IGN)
+    (void)sigaction(signal_number, &action, nullptr);
+}
+
 // Waits for one key on the terminal at standard input, with the terminal's
 // settings put back afterwards, also when a signal ends or stops the
 // program meanwhile.
@@ -125,8 +150,8 @@ void wait_for_key() {
   std::array<struct sigaction, ending_signals.size()> before_ending{};
   struct sigaction before_stopping {};
   for (std::size_t i = 0; i < ending_signals.size(); ++i)
-    sigaction(ending_signals[i], &ending, &before_ending[i]);
-  sigaction(SIGTSTP, &stopping, &before_stopping);
+    handle_unless_ignored(ending_signals[i], ending, before_ending[i]);
+  handle_unless_ignored(SIGTSTP, stopping, before_stopping);
 
   // Flushing drops keys typed before the question: the pause wants a new one.
   if (tcsetattr(0, TCSAFLUSH, &key_settings) == 0) {
@@ -144,20 +169,24 @@ void wait_for_key() {
 
 }  // namespace
 
-bool prepare_streams() {
+own_text_form prepare_streams() {
   for (int fd = 0; fd < 3; ++fd) on_terminal[fd] = isatty(fd) != 0;
-  if (on_terminal[1] || on_terminal[2]) (void)std::atexit(end_terminal_line);
-  // The locale is asked only for its character set, and only for a terminal:
-  // pipes and files get the programs' bytes as they are.
-  if (!on_terminal[1] || std::setlocale(LC_CTYPE, "") == nullptr) return false;
-  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Pipes and files get the programs' bytes as they are, and so does a
+  // terminal in a locale without UTF-8: the ñ of a question stays 0xF1.
+  if (on_terminal[1] && locale_form() == own_text_form::utf8)
+    return own_text_form::utf8;
+  return own_text_form::as_is;
 }
+
+own_text_form error_text_form() { return locale_form(); }
+
+bool is_terminal(int stream) { return on_terminal[stream]; }
+
+bool prompt_follows_on_the_same_line() { return true; }
 
 std::ptrdiff_t read_input(char* into, std::size_t room) {
   for (;;) {
     const ssize_t got = read(0, into, room > SSIZE_MAX ? SSIZE_MAX : room);
-    // An answer typed with Enter leaves the terminal at the start of a line.
-    if (got > 0 && on_terminal[0] && into[got - 1] == '\n') terminal_mid_line = -1;
     if (got >= 0) return got;
     if (try_again(0, POLLIN)) continue;
     return errno == EBADF ? 0 : -1;  // no standard input at all is empty
@@ -171,8 +200,6 @@ bool write_output(const char* bytes, std::size_t count) {
 void write_error(const char* bytes, std::size_t count) {
   (void)write_all(2, bytes, count);  // there is nowhere left to complain
 }
-
-bool output_shares_terminal() { return on_terminal[1] && on_terminal[2]; }
 
 bool pause() {
   constexpr std::string_view prompt = "\nPresione una tecla para continuar . . . ";

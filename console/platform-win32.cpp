@@ -30,6 +30,7 @@ HANDLE console_of(DWORD which) {
 
 HANDLE input_console = nullptr;   // standard input's console, if it is one
 HANDLE output_console = nullptr;  // standard output's console, if it is one
+HANDLE error_console = nullptr;   // standard error's console, if it is one
 
 // What the last console read left for the next.
 wide_console::reading console_reading;
@@ -46,15 +47,16 @@ std::ptrdiff_t read_units(void* /*context*/, char16_t* into,
   return static_cast<std::ptrdiff_t>(got);
 }
 
-// Shows units on the output console (see wide_console::unit_writer).
-bool write_units(void* /*context*/, const char16_t* units, std::size_t count) {
+// Shows units on the console `context` (see wide_console::unit_writer).
+bool write_units(void* context, const char16_t* units, std::size_t count) {
   std::array<wchar_t, 2 * wide_console::chunk> wide{};
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
   for (std::size_t done = 0; done != count;) {
     const std::size_t part = std::min(count - done, wide.size());
     std::memcpy(wide.data(), units + done, part * sizeof(char16_t));
     DWORD written = 0;
-    if (WriteConsoleW(output_console, wide.data(), static_cast<DWORD>(part),
+    if (WriteConsoleW(static_cast<HANDLE>(context), wide.data(),
+                      static_cast<DWORD>(part),
                       &written, nullptr) == 0 ||
         written == 0)
       return false;
@@ -78,11 +80,21 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-bool prepare_streams() {
+own_text_form prepare_streams() {
   input_console = console_of(STD_INPUT_HANDLE);
   output_console = console_of(STD_OUTPUT_HANDLE);
-  return false;  // a console gets characters, never UTF-8 bytes
+  error_console = console_of(STD_ERROR_HANDLE);
+  return own_text_form::as_is;  // a console gets characters, never UTF-8
 }
+
+own_text_form error_text_form() { return own_text_form::as_is; }
+
+bool is_terminal(int stream) {
+  const std::array consoles{input_console, output_console, error_console};
+  return consoles[static_cast<std::size_t>(stream)] != nullptr;
+}
+
+bool prompt_follows_on_the_same_line() { return false; }
 
 std::ptrdiff_t read_input(char* into, std::size_t room) {
   if (input_console != nullptr)
@@ -97,15 +109,17 @@ std::ptrdiff_t read_input(char* into, std::size_t room) {
 
 bool write_output(const char* bytes, std::size_t count) {
   if (output_console != nullptr)
-    return wide_console::write({bytes, count}, write_units, nullptr);
+    return wide_console::write({bytes, count}, write_units, output_console);
   return write_all(1, bytes, count);
 }
 
 void write_error(const char* bytes, std::size_t count) {
-  (void)write_all(2, bytes, count);  // there is nowhere left to complain
+  // There is nowhere left to complain of a failure here.
+  if (error_console != nullptr)
+    (void)wide_console::write({bytes, count}, write_units, error_console);
+  else
+    (void)write_all(2, bytes, count);
 }
-
-bool output_shares_terminal() { return _isatty(1) != 0 && _isatty(2) != 0; }
 
 bool pause() {
   // Handing PAUSE to the command interpreter is the point here.

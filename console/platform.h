@@ -12,15 +12,28 @@
 
 #include <cstddef>
 
+#include "output.h"
+
 namespace console::platform {
 
-// Readies the standard streams; says whether the programs' own texts must go
-// out in UTF-8 (standard output is a terminal whose locale wants UTF-8).
-// On a POSIX terminal, it also sees to it that the shell's prompt starts on
-// a line of its own: if the program leaves the terminal in the middle of a
-// line it wrote since the last answer typed there, a line feed ends it when
-// the program exits.
-bool prepare_streams();
+// Readies the standard streams; says how the programs' own texts go out on
+// standard output: in UTF-8 on a POSIX terminal whose locale wants it, else
+// as they are.
+own_text_form prepare_streams();
+
+// How the programs' own texts go out on standard error, whatever it is: on
+// POSIX, in the character set of the user's locale (its letters as they
+// are in ISO-8859-1 and -15, UTF-8, or else plain ASCII letters); on
+// Windows as they are, and as characters at a console.
+own_text_form error_text_form();
+
+// Whether the standard stream `stream` (0, 1 or 2) is the terminal, or the
+// console, that the user sits at.
+bool is_terminal(int stream);
+
+// Whether the shell's prompt follows on the line that a program leaves
+// open: so on POSIX terminals, while cmd starts its prompt on a new line.
+bool prompt_follows_on_the_same_line();
 
 // Reads what standard input has (a terminal: one line), waiting until it has
 // something; returns how many bytes, 0 at the end of input, or -1 when it
@@ -34,16 +47,15 @@ bool write_output(const char* bytes, std::size_t count);
 // Writes `bytes` to standard error, as far as it can.
 void write_error(const char* bytes, std::size_t count);
 
-// Whether standard output and standard error both go to a terminal.
-bool output_shares_terminal();
-
 // Holds the program until the user presses a key; all output so far must be
-// out. Windows hands "PAUSE" to the command interpreter. Elsewhere, which
-// has no such command, "Presione una tecla para continuar . . . " is written
-// and, when standard input is a terminal, one key is awaited (no Enter, not
-// echoed; the terminal's settings are put back afterwards, also when a
-// signal ends or stops the program meanwhile), then the line is ended.
-// False when standard output could not be written.
+// out, and the line is ended afterwards. Windows hands "PAUSE" to the
+// command interpreter. Elsewhere, which has no such command, "Presione una
+// tecla para continuar . . . " is written and, when standard input is a
+// terminal, one key is awaited (no Enter, not echoed; the terminal's
+// settings are put back afterwards, also when a signal ends or stops the
+// program meanwhile; a signal that the user set to be ignored stays
+// ignored), then the line is ended. False when standard output could not
+// be written.
 bool pause();
 
 }  // namespace console::platform

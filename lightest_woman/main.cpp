@@ -68,7 +68,7 @@ int main() {
                  console::typed{lightest_name.data()}, ",con un peso de ",
                  lightest_weight);
   if (in.ran_out) {  // the survey is not complete
-    console::complain_of_end("la entrada termino antes de completar la encuesta");
+    console::complain_of_end("la entrada termin\xF3 antes de completar la encuesta");
     return console::end(1);
   }
   console::pause();

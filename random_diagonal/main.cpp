@@ -21,10 +21,10 @@ int main() {
     case console::answer::given:
       break;
     case console::answer::not_a_number:
-      console::complain("el tamano de la matriz no es un numero entero valido");
+      console::complain("el tama\xF1o de la matriz no es un n\xFAmero entero v\xE1lido");
       return console::end(1);
     case console::answer::end_of_input:
-      console::complain_of_end("la entrada termino sin un tamano de matriz");
+      console::complain_of_end("la entrada termin\xF3 sin un tama\xF1o de matriz");
       return console::end(1);
   }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,26 @@ TEST(charset, characters_in_utf8) {
     const std::size_t count = to_utf8(c.character, bytes.data());
     EXPECT_EQ(std::string_view(bytes.data(), count), c.bytes);
   }
+}
+
+// For a locale with no letters but ASCII: every letter of Windows-1252
+// loses its marks, and what is no such letter becomes '?'.
+TEST(charset, characters_in_plain_ascii) {
+  const std::u32string_view marked = U"áéíóúüñÁÉÍÓÚÜÑ¡¿çÇàÿ";
+  std::string plain;
+  for (const char32_t character : marked) plain += to_ascii(character);
+  EXPECT_EQ(plain, "aeiouunAEIOUUN!?cCay");
+  const struct {
+    char32_t character;
+    char plain;
+  } cases[] = {
+      {U'A', 'A'},        {U'\x7F', '\x7F'},  {U'\u00BF', '?'},  // ¿
+      {U'\u00C0', 'A'},   {U'\u00D7', 'x'},    {U'\u00DE', '?'},  // À × Þ
+      {U'\u00DF', 's'},   {U'\u00F7', '?'},    {U'\u00FF', 'y'},  // ß ÷ ÿ
+      {U'\u20AC', '?'},   {U'\u00A0', '?'},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(to_ascii(c.character), c.plain) << std::uint32_t{c.character};
 }
 
 }  // namespace

@@ -129,14 +129,16 @@ struct spawn_setup {
   spawn_setup& operator=(const spawn_setup&) = delete;
 
   // Starts the program with signals as a shell leaves them: default
-  // actions (but SIGPIPE, when `sigpipe_ignored`), nothing blocked.
+  // actions (but SIGPIPE, when `sigpipe_ignored`, and those `ignored`, which
+  // keep this process's action), nothing blocked.
   pid_t start(spawn_strings& strings, bool sigpipe_ignored = false,
-              short flags = 0) {
+              short flags = 0, const std::vector<int>& ignored = {}) {
     sigset_t defaults;
     sigemptyset(&defaults);
     for (const int signal_number : {SIGINT, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN})
       sigaddset(&defaults, signal_number);
     if (!sigpipe_ignored) sigaddset(&defaults, SIGPIPE);
+    for (const int signal_number : ignored) sigdelset(&defaults, signal_number);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
@@ -262,7 +264,10 @@ run_result run(const command& program, const standard_input& in,
   }
   read_into(2, &result.err);
 
-  spawn_strings strings(program, options.environment);
+  environment_changes changes = {"LC_ALL=C.UTF-8"};
+  changes.insert(changes.end(), options.environment.begin(),
+                 options.environment.end());
+  spawn_strings strings(program, changes);
   const auto started = clock::now();
   const pid_t pid = setup.start(strings, options.sigpipe_ignored);
   // Before any answer is written: the program can hold nothing large yet.
@@ -425,7 +430,15 @@ conversation::conversation(const command& program, bool with_terminal,
     childs_ends.push_back(std::move(out.write_end));
     from_program_.push_back(out.read_end.release());
   }
-  pid_ = setup.start(strings, false, flags);
+  // A signal ignored when the program starts stays ignored in it.
+  std::vector<struct sigaction> before(how.ignored_signals.size());
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  for (std::size_t i = 0; i < before.size(); ++i)
+    sigaction(how.ignored_signals[i], &ignored, &before[i]);
+  pid_ = setup.start(strings, false, flags, how.ignored_signals);
+  for (std::size_t i = 0; i < before.size(); ++i)
+    sigaction(how.ignored_signals[i], &before[i], nullptr);
 }
 
 conversation::~conversation() {

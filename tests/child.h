@@ -75,7 +75,8 @@ struct run_options {
   std::size_t address_space_limit = 0;       // bytes, 0 for none
   bool sigpipe_ignored = false;      // started with SIGPIPE ignored, not as
                                      // shells leave it
-  environment_changes environment{};         // changes to the environment
+  environment_changes environment{};         // changes to the environment,
+                                             // whose locale is C.UTF-8
   std::chrono::milliseconds deadline = 30s;  // ended and failed past it
   std::size_t output_cap = 8U << 20;  // bytes of output and error together
                                       // past which it is ended and failed
@@ -123,6 +124,8 @@ struct conversation_options {
                              // the others are pipes
   bool input_nonblocking = false;  // standard input, a pipe, left
                                    // non-blocking by whoever started it
+  std::vector<int> ignored_signals{};  // signals it starts with ignored, as
+                                      // under nohup
   std::size_t output_cap = 8U << 20;  // bytes seen past which the program
                                       // is ended and the test fails
 };

@@ -106,12 +106,16 @@ TEST(terminal, a_key_typed_ahead_does_not_end_the_pause) {
 }
 
 // Every signal that ends the program during the pause, typed or sent,
-// leaves the terminal as it was; one that ends nothing leaves the wait going.
+// leaves the terminal as it was; one that ends nothing leaves the wait going,
+// and so does one that the user chose to ignore before the program started
+// (SIGHUP under nohup; SIGINT and SIGQUIT in a background job of a shell
+// without job control).
 TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
   const struct {
     const char* key;    // typed, or else
     int signal_number;  // sent
     int status;         // how the program ends
+    std::vector<int> ignored = {};  // ignored from the start
   } cases[] = {
       {"\x03", 0, 128 + SIGINT},   // Ctrl-C
       {"\x1c", 0, 128 + SIGQUIT},  // Ctrl-backslash
@@ -119,9 +123,13 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
       {nullptr, SIGHUP, 128 + SIGHUP},
       {nullptr, SIGWINCH, 0},  // the window changed: the key still ends it
       {nullptr, SIGCONT, 0},
+      {nullptr, SIGHUP, 0, {SIGHUP}},
+      {"\x03", 0, 0, {SIGINT, SIGQUIT}},
+      {"\x1c", 0, 0, {SIGINT, SIGQUIT}},
   };
   for (const auto& c : cases) {
-    conversation program(lightest_woman, true);
+    conversation program({lightest_woman}, true,
+                         {.ignored_signals = c.ignored});
     const unsigned long before = program.terminal_flags();
     answer_a_survey(program);
     ASSERT_TRUE(program.expect(survey_end()));
@@ -130,6 +138,7 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
     else
       program.signal(c.signal_number);
     if (c.status == 0) {
+      // A fixed wait, only to show that the signal ends nothing.
       std::this_thread::sleep_for(300ms);
       EXPECT_TRUE(program.running()) << "signal " << c.signal_number;
       EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
@@ -138,6 +147,20 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
     EXPECT_EQ(program.wait(), c.status) << "signal " << c.signal_number;
     EXPECT_EQ(program.terminal_flags(), before) << "signal " << c.signal_number;
   }
+}
+
+// An answer refused after Enter: the terminal's line is already ended by
+// the echoed Enter, so the message follows on the very next line, with no
+// empty line before it. In the C locale its letters are plain ASCII.
+TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
+  conversation diagonal(random_diagonal, true);
+  ASSERT_TRUE(diagonal.expect(size_question));
+  diagonal.send("abc\n");
+  EXPECT_EQ(diagonal.wait(), 1);
+  EXPECT_EQ(diagonal.seen,
+            size_question +
+                "abc\r\nrandom_diagonal: el tamano de la matriz no es un "
+                "numero entero valido\r\n");
 }
 
 TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
@@ -289,10 +312,11 @@ TEST(terminal_alone, standard_error) {
   ASSERT_TRUE(diagonal.expect(size_question));
   diagonal.send("abc\n");
   EXPECT_EQ(diagonal.wait(), 1);
-  // The message ends its own line; nothing more is added.
+  // The message ends its own line, in the locale's character set; nothing
+  // more is added.
   const std::string message =
-      "random_diagonal: el tamano de la matriz no es un numero entero "
-      "valido\r\n";
+      "random_diagonal: el tama\xC3\xB1o de la matriz no es un n\xC3\xBAmero "
+      "entero v\xC3\xA1lido\r\n";
   EXPECT_TRUE(diagonal.seen.ends_with(message) ||
               diagonal.seen == message + size_question)
       << diagonal.seen;

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@ namespace {
 
 using namespace survey;
 using testing_support::as_written;
+using testing_support::message_as_written;
 using testing_support::command;
 using testing_support::run;
 namespace output = testing_support::output;
@@ -75,8 +78,8 @@ TEST_P(cut_surveys_test, report_what_was_recorded_and_fail) {
   const auto result = run(lightest_woman, s.answers);
   EXPECT_EQ(result.out, as_written(s.output)) << s.what;
   EXPECT_EQ(result.err,
-            as_written("lightest_woman: la entrada termino antes de completar "
-                       "la encuesta\n"))
+            message_as_written("lightest_woman: la entrada terminó antes de "
+                               "completar la encuesta\n"))
       << s.what;
   EXPECT_EQ(result.status, 1) << s.what;
 }
@@ -93,8 +96,8 @@ TEST(both_programs, end_at_once_without_standard_input) {
   const auto diagonal = run(random_diagonal, testing_support::input::none{});
   EXPECT_EQ(diagonal.out, size_question);
   EXPECT_EQ(diagonal.err,
-            as_written("random_diagonal: la entrada termino sin un tamano de "
-                       "matriz\n"));
+            message_as_written("random_diagonal: la entrada terminó sin un "
+                               "tamaño de matriz\n"));
   EXPECT_EQ(diagonal.status, 1);
 }
 
@@ -126,8 +129,9 @@ TEST(both_programs, report_output_they_cannot_write) {
         {random_diagonal, "random_diagonal", "3\n"}}) {
     const auto full = run(program, input, {.out = output::named{"/dev/full"}});
     EXPECT_EQ(full.err,
-              as_written(std::string(name) +
-                         ": no se pudo escribir en la salida estandar\n"));
+              message_as_written(std::string(name) +
+                                 ": no se pudo escribir en la salida "
+                                 "estándar\n"));
     EXPECT_EQ(full.status, 1);
     const auto closed = run(program, input, {.out = output::none{}});
     EXPECT_EQ(closed.err, full.err);
@@ -146,7 +150,7 @@ std::string diagonal_lines(int count) {
 // message that refuses the answer.
 TEST(random_diagonal, answers_each_size) {
   const std::string no_number =
-      "el tamano de la matriz no es un numero entero valido";
+      "el tamaño de la matriz no es un número entero válido";
   const struct {
     const char* size;     // as typed
     int values;           // diagonal values printed
@@ -161,7 +165,7 @@ TEST(random_diagonal, answers_each_size) {
       {"-2147483648", 0, ""},
       {"abc\n", 0, no_number},
       {"2147483648\n", 0, no_number},
-      {"", 0, "la entrada termino sin un tamano de matriz"},
+      {"", 0, "la entrada terminó sin un tamaño de matriz"},
   };
   for (const auto& c : cases) {
     const auto result = run(random_diagonal, c.size);
@@ -171,9 +175,90 @@ TEST(random_diagonal, answers_each_size) {
         << c.size;
     const bool refused = !c.message.empty();
     EXPECT_EQ(result.err,
-              refused ? as_written("random_diagonal: " + c.message + "\n") : "")
+              refused ? message_as_written("random_diagonal: " + c.message + "\n")
+                      : "")
         << c.size;
     EXPECT_EQ(result.status, refused ? 1 : 0) << c.size;
+  }
+}
+
+// A locale of ISO-8859-1 made for the tests, or "" where localedef cannot
+// make one: the folder to name in LOCPATH.
+std::string latin1_locales() {
+  const std::string folder = ::testing::TempDir() + "latin1_locales";
+  const std::string make = "mkdir -p '" + folder +
+                           "' && localedef -i es_ES -f ISO-8859-1 '" + folder +
+                           "/es_ES.ISO-8859-1' >/dev/null 2>&1";
+  // localedef may warn, and fail, yet make the locale: what counts is that
+  // it is there.
+  if (std::system(make.c_str()) != 0) std::cerr << "localedef: " << make << "\n";
+  const std::string made = folder + "/es_ES.ISO-8859-1/LC_CTYPE";
+  return access(made.c_str(), R_OK) == 0 ? folder : "";
+}
+
+// Each message in the character set of the user's locale, through a pipe
+// as on a terminal: UTF-8; plain ASCII letters in the C locale; ISO-8859-1's
+// own bytes. A Windows build writes
+// Windows-1252 to a pipe in any locale.
+TEST(messages, in_the_locale_character_set) {
+  const struct {
+    command program;
+    testing_support::standard_input in;
+    testing_support::standard_output out;
+    std::string utf8;   // the message, in a UTF-8 locale
+    std::string ascii;  // and in plain ASCII letters
+  } messages[] = {
+      {random_diagonal, testing_support::input::piped{"abc\n"},
+       output::captured{},
+       "el tamaño de la matriz no es un número entero válido",
+       "el tamano de la matriz no es un numero entero valido"},
+      {random_diagonal, testing_support::input::piped{""}, output::captured{},
+       "la entrada terminó sin un tamaño de matriz",
+       "la entrada termino sin un tamano de matriz"},
+      {lightest_woman, testing_support::input::piped{""}, output::captured{},
+       "la entrada terminó antes de completar la encuesta",
+       "la entrada termino antes de completar la encuesta"},
+      {lightest_woman, testing_support::input::named{"/"}, output::captured{},
+       "no se pudo leer la entrada estándar",
+       "no se pudo leer la entrada estandar"},
+      {random_diagonal, testing_support::input::piped{"3\n"},
+       output::named{"/dev/full"}, "no se pudo escribir en la salida estándar",
+       "no se pudo escribir en la salida estandar"},
+  };
+  enum class form { utf8, ascii, latin1 };
+  const std::string latin1_folder = latin1_locales();
+  const struct {
+    testing_support::environment_changes environment;
+    form expected;
+  } locales[] = {
+      {{"LC_ALL=C.UTF-8"}, form::utf8},
+      {{"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"}, form::utf8},
+      {{"LC_ALL=C"}, form::ascii},
+      // Locales this system lacks: a name that says UTF-8 is taken at its
+      // word.
+      {{"LC_ALL=xx_XX.UTF-8"}, form::utf8},
+      {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX"}, form::ascii},
+      {{"LOCPATH=" + latin1_folder, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1},
+  };
+  for (const auto& locale : locales) {
+    if (locale.expected == form::latin1 && latin1_folder.empty()) {
+      ADD_FAILURE() << "localedef made no ISO-8859-1 locale";
+      continue;
+    }
+    for (const auto& m : messages) {
+      const auto result = run(m.program, m.in,
+                              {.out = m.out, .environment = locale.environment});
+      const std::string name =
+          m.program == lightest_woman ? "lightest_woman" : "random_diagonal";
+      std::string expected = message_as_written(name + ": " + m.utf8 + "\n");
+      if (!testing_support::testing_another_platform()) {
+        if (locale.expected == form::ascii) expected = name + ": " + m.ascii + "\n";
+        if (locale.expected == form::latin1)
+          expected = testing_support::latin1_from_utf8(expected);
+      }
+      EXPECT_EQ(result.err, expected) << locale.environment.back();
+      EXPECT_EQ(result.status, 1);
+    }
   }
 }
 
@@ -310,12 +395,12 @@ TEST(unready_streams, input_that_cannot_be_read_is_reported) {
   const auto survey = run(lightest_woman, testing_support::input::named{"/"});
   EXPECT_EQ(survey.out, day_header(1) + name_question + report("", 999999));
   EXPECT_EQ(survey.err,
-            "lightest_woman: no se pudo leer la entrada estandar\n");
+            "lightest_woman: no se pudo leer la entrada estándar\n");
   EXPECT_EQ(survey.status, 1);
   const auto diagonal = run(random_diagonal, testing_support::input::named{"/"});
   EXPECT_EQ(diagonal.out, size_question);
   EXPECT_EQ(diagonal.err,
-            "random_diagonal: no se pudo leer la entrada estandar\n");
+            "random_diagonal: no se pudo leer la entrada estándar\n");
   EXPECT_EQ(diagonal.status, 1);
 }
 

@@ -57,7 +57,7 @@ TEST(faults, a_reader_that_closes_the_pipe_ends_the_program_at_once) {
     if (ignored) {
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.err,
-                "lightest_woman: no se pudo escribir en la salida estandar\n");
+                "lightest_woman: no se pudo escribir en la salida estándar\n");
     } else {
       EXPECT_EQ(result.status, 128 + SIGPIPE);
       EXPECT_EQ(result.err, "");
@@ -145,7 +145,7 @@ class survey_model {
                          lightest_weight);
     if (ran_out) {
       result.err =
-          "lightest_woman: la entrada termino antes de completar la "
+          "lightest_woman: la entrada terminó antes de completar la "
           "encuesta\n";
       result.status = 1;
     } else {

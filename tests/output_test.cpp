@@ -53,17 +53,45 @@ TEST(output, keeps_the_order_of_small_and_large_writes) {
   EXPECT_LT(to.drains, 10);  // a few large writes, not one per print
 }
 
-// What may be printed: texts (the program's own, or as typed) and 32-bit
-// integers; any other type fails to compile rather than convert.
+// What may be printed: texts (the program's own string literals, or as
+// typed) and 32-bit integers; any other type fails to compile rather than
+// convert.
 template <class Part>
 concept prints = requires(console::output& out, const Part& part) {
   console::print(out, part);
 };
-static_assert(prints<const char*> && prints<char[6]>);
+// The program's own texts come only from string literals: a text known
+// only at run time, such as a typed name, must say so with `typed`.
+static_assert(prints<char[6]> && !prints<const char*> && !prints<char*>);
 static_assert(prints<console::typed> && prints<std::int32_t>);
 static_assert(!prints<std::size_t> && !prints<std::int64_t>);
 static_assert(!prints<char> && !prints<bool> && !prints<double>);
 static_assert(!prints<std::uint32_t> && !prints<std::int16_t>);
+
+// The program's own texts (Windows-1252) in each form a stream may want;
+// typed text and numbers go out as they are in every form.
+TEST(output, own_texts_in_the_form_of_their_stream) {
+  const struct {
+    console::own_text_form form;
+    std::string expected;
+  } cases[] = {
+      {console::own_text_form::as_is, "tama\xF1o \xE9 -1 Bego\xC3\xB1" "a"},
+      {console::own_text_form::utf8, "tama\xC3\xB1o \xC3\xA9 -1 Bego\xC3\xB1" "a"},
+      {console::own_text_form::ascii, "tamano e -1 Bego\xC3\xB1" "a"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t room : {console::output_buffer_minimum, std::size_t{65536}}) {
+      sink to;
+      std::vector<char> buffer(room);
+      console::output out{.drain = drain_to_sink, .context = &to,
+                          .buffer = buffer, .own_text = c.form};
+      console::print(out, "tama\xF1o \xE9 ", -1, " ",
+                     console::typed{"Bego\xC3\xB1" "a"});
+      console::flush(out);
+      EXPECT_EQ(to.written, c.expected) << room;
+    }
+  }
+}
 
 TEST(output, stays_failed_once_a_write_fails) {
   sink to;

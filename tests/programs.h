@@ -36,4 +36,29 @@ inline std::string as_written(const std::string& text) {
   return with_crlf(text);
 }
 
+// `utf8` in ISO-8859-1, where its characters all lie from U+0000 to U+00FF,
+// as the letters of the programs' messages do; there Windows-1252 is the
+// same.
+inline std::string latin1_from_utf8(const std::string& utf8) {
+  std::string latin1;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
+      const auto next = static_cast<unsigned char>(utf8[++i]);
+      latin1 += static_cast<char>(((byte & 0x03U) << 6U) | (next & 0x3FU));
+    } else {
+      latin1 += utf8[i];
+    }
+  }
+  return latin1;
+}
+
+// A message of the programs, given in UTF-8, as they write it to a pipe or
+// a file in a UTF-8 locale; a Windows build writes its letters in
+// Windows-1252, with CR LF, in any locale.
+inline std::string message_as_written(const std::string& utf8) {
+  if (!testing_another_platform()) return utf8;
+  return with_crlf(latin1_from_utf8(utf8));
+}
+
 }  // namespace testing_support

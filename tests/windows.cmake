@@ -77,6 +77,7 @@ set(windows_dialogues
   "random_diagonal.draws_from_20_to_99_both_included"
   "random_diagonal.runs_in_the_same_second_draw_the_same_values"
   "random_diagonal.this_build_and_the_one_under_test_agree"
+  "messages.*"
   "windows_console.*")
 list(JOIN windows_dialogues ":" filter)
 add_test(NAME windows.dialogues
