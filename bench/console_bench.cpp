@@ -48,9 +48,9 @@ void read_a_person(benchmark::State& state) {
   std::int32_t weight = 0;
   std::int32_t choice = 0;
   for (auto _ : state) {
-    console::discard_pending(in);
+    console::discard_unread(in);
     console::read_line(in, name);
-    console::discard_pending(in);
+    console::discard_unread(in);
     console::read_word(in, sex);
     console::read_int(in, weight);
     console::read_int(in, choice);
@@ -62,7 +62,7 @@ BENCHMARK(read_a_person);
 // One diagonal line, written as random_diagonal writes it.
 void write_a_value(benchmark::State& state) {
   std::vector<char> room(65536);
-  console::output out{.drain = drop, .buffer = room};
+  console::output out{.write = drop, .buffer = room};
   std::int32_t value = 20;
   for (auto _ : state) {
     console::print(out, "\n\nD1=", value);

@@ -39,7 +39,7 @@ void note_read(const char* bytes, std::size_t count) {
 }
 
 // Hands buffered output to standard output, or ends the program.
-bool drain_to_standard_output(void* /*context*/, const char* bytes,
+bool write_to_standard_output(void* /*context*/, const char* bytes,
                               std::size_t count) {
   note_written(1, bytes, count);
   if (!platform::write_output(bytes, count)) give_up_on_output();
@@ -47,7 +47,7 @@ bool drain_to_standard_output(void* /*context*/, const char* bytes,
 }
 
 // Hands a message to standard error, as far as it can be written.
-bool drain_to_standard_error(void* /*context*/, const char* bytes,
+bool write_to_standard_error(void* /*context*/, const char* bytes,
                              std::size_t count) {
   note_written(2, bytes, count);
   platform::write_error(bytes, count);
@@ -82,12 +82,12 @@ static_assert(input_room.size() >= input_buffer_minimum);
 static_assert(error_room.size() >= output_buffer_minimum);
 
 // The buffer in front of standard error, for messages.
-constinit output standard_error{.drain = drain_to_standard_error,
+constinit output standard_error{.write = write_to_standard_error,
                                 .buffer = error_room};
 
 }  // namespace
 
-constinit output standard_output{.drain = drain_to_standard_output,
+constinit output standard_output{.write = write_to_standard_output,
                                  .buffer = output_room};
 constinit input standard_input{.fill = fill_from_standard_input,
                                .buffer = input_room};
@@ -125,9 +125,9 @@ int end(int status) {
   if (line_left_open_by != 0 && platform::prompt_follows_on_the_same_line()) {
     const std::array<char, 1> line_feed{'\n'};
     if (line_left_open_by == 1)
-      drain_to_standard_output(nullptr, line_feed.data(), 1);
+      write_to_standard_output(nullptr, line_feed.data(), 1);
     else
-      drain_to_standard_error(nullptr, line_feed.data(), 1);
+      write_to_standard_error(nullptr, line_feed.data(), 1);
   }
   return status;
 }

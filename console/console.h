@@ -5,7 +5,7 @@
 // line (fflush on an input stream) nor to show Windows-1252 texts as
 // characters on a UTF-8 terminal or a Windows console.
 //
-// Standard output is buffered, and the buffer is drained before the program
+// Standard output is buffered, and the buffer is flushed before the program
 // waits for input, so every question is seen before its answer is needed.
 // A failed write ends the program with a message and status 1.
 #pragma once

@@ -9,7 +9,7 @@ namespace {
 // Whether `c` is white space, as the C locale knows it.
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Bytes of text that `field` keeps, before its terminating zero.
+// Bytes of text that `field` keeps, before its terminating NUL.
 std::size_t room_in(std::span<char> field) {
   return field.empty() ? 0 : field.size() - 1;
 }
@@ -22,7 +22,7 @@ void end_text(std::span<char> field, std::size_t kept) {
 // Whether `byte` continues a UTF-8 character.
 bool is_continuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 
-// Holds at least `count` unconsumed bytes (no more than the buffer's size),
+// Holds at least `count` unread bytes (no more than the buffer's size),
 // unless the input ends first; returns how many are held.
 std::size_t have(input& in, std::size_t count) {
   while (in.stop - in.start < count && !in.ended) {
@@ -40,7 +40,7 @@ std::size_t have(input& in, std::size_t count) {
   return in.stop - in.start;
 }
 
-// The unconsumed byte `offset` places ahead, taking in more of its line if
+// The unread byte `offset` places ahead, taking in more of its line if
 // need be; -1 when the input ends before it.
 int peek(input& in, std::size_t offset = 0) {
   const bool held = in.stop - in.start > offset || have(in, offset + 1) > offset;
@@ -89,7 +89,7 @@ answer ran_out(input& in) {
 
 }  // namespace
 
-void discard_pending(input& in) {
+void discard_unread(input& in) {
   while (in.line_open && have(in, 1) != 0)
     consume(in, next_line_part(in).length);
 }

@@ -3,7 +3,7 @@
 // Bytes may arrive in blocks of any size, but the reads below behave as if
 // input were taken in one line (through its line feed) at a time, and the
 // next line only once everything of the previous one has been consumed.
-// "Pending" input is what is left of the line taken in last.
+// Unread input is what is left of the line taken in last.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ namespace console {
 // What became of a read.
 enum class answer {
   given,         // the answer was read and stored
-  not_a_number,  // no integer converts; its text stays pending
+  not_a_number,  // no integer converts; its text stays unread
   end_of_input,  // the input ran out before the answer began
 };
 
@@ -27,7 +27,7 @@ using fill_function = std::size_t (*)(void* context, char* into,
 // its leading ones, ten digits and the byte after them, with room to spare.
 constexpr std::size_t input_buffer_minimum = 16;
 
-// A source of answers and the part of it taken in but not yet consumed.
+// A source of answers and the part of it taken in but not yet read.
 struct input {
   fill_function fill = nullptr;   // where the bytes come from
   void* context = nullptr;        // handed to `fill` on every call
@@ -42,9 +42,9 @@ struct input {
 
 // Drops what is left of the line taken in last, through its line feed;
 // nothing when that line has been consumed whole.
-void discard_pending(input& in);
+void discard_unread(input& in);
 
-// Reads the rest of a line into `field` as a zero-ended text, without its
+// Reads the rest of a line into `field` as a NUL-terminated text, without its
 // line feed or a carriage return just before it. What does not fit is
 // consumed and dropped, and a UTF-8 character that does not fit whole is
 // dropped whole; a field with no room even for the zero keeps nothing. A
@@ -52,13 +52,13 @@ void discard_pending(input& in);
 answer read_line(input& in, std::span<char> field);
 
 // Skips white space, then consumes a whole word and keeps as much of its
-// start as fits in `field`, zero-ended (as read_line does). The white space
+// start as fits in `field`, NUL-terminated (as read_line does). The white space
 // after it stays.
 answer read_word(input& in, std::span<char> field);
 
 // Skips white space and converts an optionally signed decimal integer in
 // the range of `value`. When nothing converts, `value` is left alone and the
-// text stays pending from its first character that is not white space, but
+// text stays unread from its first character that is not white space, but
 // for a run of leading zeros, which is held as one zero.
 answer read_int(input& in, std::int32_t& value);
 

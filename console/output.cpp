@@ -9,7 +9,7 @@ namespace console {
 
 bool flush(output& out) {
   if (out.used != 0 && !out.failed) {
-    out.failed = !out.drain(out.context, out.buffer.data(), out.used);
+    out.failed = !out.write(out.context, out.buffer.data(), out.used);
   }
   out.used = 0;
   return !out.failed;

@@ -1,4 +1,4 @@
-// Formatted output through one buffer, drained only when asked to or full.
+// Formatted output through one buffer, flushed only when asked to or full.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 namespace console {
 
 // Hands `count` bytes on; false when they could not be written.
-using drain_function = bool (*)(void* context, const char* bytes,
+using write_function = bool (*)(void* context, const char* bytes,
                                 std::size_t count);
 
 // The least room an output buffer needs: any integer fits in it at once.
@@ -27,12 +27,12 @@ enum class own_text_form {
 
 // Text on its way out, and where it goes.
 struct output {
-  drain_function drain = nullptr;  // where the bytes go
-  void* context = nullptr;         // handed to `drain` on every call
-  std::span<char> buffer{};        // room for bytes not yet drained
+  write_function write = nullptr;  // where the bytes go
+  void* context = nullptr;         // handed to `write` on every call
+  std::span<char> buffer{};        // room for bytes not yet written
                                    // (output_buffer_minimum or more)
   std::size_t used = 0;            // bytes held in `buffer`
-  bool failed = false;             // a drain failed; the rest is dropped
+  bool failed = false;             // a write failed; the rest is dropped
   own_text_form own_text = own_text_form::as_is;  // how the program's own
                                                   // texts go out
 };
@@ -42,7 +42,7 @@ struct typed {
   const char* text;  // NUL-terminated
 };
 
-// Drains what the buffer holds; false once any drain has failed.
+// Writes what the buffer holds; false once any write has failed.
 bool flush(output& out);
 
 // Adds `count` bytes of text that do not fit in what is left of the buffer.

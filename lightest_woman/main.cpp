@@ -17,7 +17,8 @@ constexpr std::size_t name_capacity = 127;
 // Days in the survey.
 constexpr std::int32_t last_day = 5;
 
-// The lightest weight while no woman is recorded: she must weigh less.
+// The lightest weight while no woman is recorded: she must weigh less. It
+// is also the weight that the report shows when no woman was recorded.
 constexpr std::int32_t no_woman_yet = 999999;
 
 }  // namespace
@@ -40,12 +41,15 @@ int main() {
     console::print(out, "\nDIA #", day);
     ++day;
     do {
+      // Only the name and sex questions drop what is left of the line typed
+      // last: that is what lets "f 50 2" answer sex, weight and another
+      // person on one line.
       console::print(out, "\n\nIngrese su nombre:");
-      console::discard_pending(in);
+      console::discard_unread(in);
       if (console::read_line(in, name) == answer::end_of_input) break;
 
       console::print(out, "\n\nIngrese su sexo(m/f):");
-      console::discard_pending(in);
+      console::discard_unread(in);
       if (console::read_word(in, sex) == answer::end_of_input) break;
 
       console::print(out, "\n\nIngrese su peso:");
@@ -59,6 +63,9 @@ int main() {
         lightest_name = name;
       }
 
+      // An answer that is no number keeps the choice made before (at first
+      // 0, which ends the day), as the dialogue always has: it never asks
+      // twice, and scripted answers rely on that.
       console::print(out, "\n\nDesea ingresar otra persona?\n1:Si\n2:No\n:");
       if (console::read_int(in, choice) == answer::end_of_input) break;
     } while (choice == 1);

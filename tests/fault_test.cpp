@@ -83,7 +83,7 @@ const std::vector<std::string> pieces = {
 
 // A model of lightest_woman, written from what the dialogue is meant to do
 // and sharing nothing with the console layer: its answers are read as a
-// terminal delivers them, a line at a time, and "pending" is what is left
+// terminal delivers them, a line at a time, and "unread" is what is left
 // of the line that a read has looked into.
 class survey_model {
  public:
@@ -140,7 +140,7 @@ class survey_model {
         }
       } while (choice == 1);
     } while (day <= 5 && !ran_out);
-    // A name is shown up to a NUL byte, as a zero-ended text.
+    // A name is shown up to a NUL byte, as a NUL-terminated text.
     result.out += report(lightest_name.substr(0, lightest_name.find('\0')),
                          lightest_weight);
     if (ran_out) {

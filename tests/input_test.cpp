@@ -25,7 +25,7 @@ using testing_support::script;
 //   L  read_line into 8 characters: [text], or $ at the end
 //   W  read_word into 1 character:  <text>, or $ at the end
 //   I  read_int: =value, !value when nothing converts, or $ at the end
-//   D  discard_pending: nothing
+//   D  discard_unread: nothing
 std::string transcript(script& source, std::size_t capacity,
                        std::string_view operations) {
   std::vector<char> room(capacity);
@@ -53,7 +53,7 @@ std::string transcript(script& source, std::size_t capacity,
             .append(std::to_string(value));
         break;
       case 'D':
-        console::discard_pending(in);
+        console::discard_unread(in);
         continue;
     }
     if (!said.empty()) said += ' ';

@@ -13,14 +13,14 @@ namespace {
 
 // Where test output goes; refuses everything once `broken` is set.
 struct sink {
-  std::string written;  // everything drained so far
-  int drains = 0;       // calls to the drain
+  std::string written;  // everything written so far
+  int writes = 0;       // calls to the write function
   bool broken = false;  // whether writes fail
 };
 
-bool drain_to_sink(void* context, const char* bytes, std::size_t count) {
+bool write_to_sink(void* context, const char* bytes, std::size_t count) {
   auto& to = *static_cast<sink*>(context);
-  ++to.drains;
+  ++to.writes;
   if (to.broken) return false;
   to.written.append(bytes, count);
   return true;
@@ -29,7 +29,7 @@ bool drain_to_sink(void* context, const char* bytes, std::size_t count) {
 TEST(output, formats_integers_as_percent_d_does) {
   sink to;
   std::vector<char> room(65536);
-  console::output out{.drain = drain_to_sink, .context = &to, .buffer = room};
+  console::output out{.write = write_to_sink, .context = &to, .buffer = room};
   console::print(out, "\nDIA #", 1, " ", 0, " ", -7, " ", INT32_MIN, " ",
                  INT32_MAX);
   EXPECT_TRUE(console::flush(out));
@@ -39,7 +39,7 @@ TEST(output, formats_integers_as_percent_d_does) {
 TEST(output, keeps_the_order_of_small_and_large_writes) {
   sink to;
   std::vector<char> room(65536);
-  console::output out{.drain = drain_to_sink, .context = &to, .buffer = room};
+  console::output out{.write = write_to_sink, .context = &to, .buffer = room};
   const std::string large(200'000, 'x');
   std::string expected;
   for (int i = 0; i < 20'000; ++i) {
@@ -50,7 +50,7 @@ TEST(output, keeps_the_order_of_small_and_large_writes) {
   console::print(out, "end");
   console::flush(out);
   EXPECT_EQ(to.written, expected + large + "end");
-  EXPECT_LT(to.drains, 10);  // a few large writes, not one per print
+  EXPECT_LT(to.writes, 10);  // a few large writes, not one per print
 }
 
 // What may be printed: texts (the program's own string literals, or as
@@ -83,7 +83,7 @@ TEST(output, own_texts_in_the_form_of_their_stream) {
     for (const std::size_t room : {console::output_buffer_minimum, std::size_t{65536}}) {
       sink to;
       std::vector<char> buffer(room);
-      console::output out{.drain = drain_to_sink, .context = &to,
+      console::output out{.write = write_to_sink, .context = &to,
                           .buffer = buffer, .own_text = c.form};
       console::print(out, "tama\xF1o \xE9 ", -1, " ",
                      console::typed{"Bego\xC3\xB1" "a"});
@@ -97,7 +97,7 @@ TEST(output, stays_failed_once_a_write_fails) {
   sink to;
   to.broken = true;
   std::vector<char> room(65536);
-  console::output out{.drain = drain_to_sink, .context = &to, .buffer = room};
+  console::output out{.write = write_to_sink, .context = &to, .buffer = room};
   console::print(out, "lost");
   EXPECT_FALSE(console::flush(out));
   to.broken = false;

@@ -68,7 +68,7 @@ std::string transcript(std::string_view operations, std::string_view text,
         if (got == answer::not_a_number) said += '!';
         break;
       case 3:
-        console::discard_pending(in);
+        console::discard_unread(in);
         said += '|';
         continue;
     }
