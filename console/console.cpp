@@ -110,7 +110,7 @@ void complain(const char* message) {
   if (line_left_open_by != 0 && platform::is_terminal(2))
     print(standard_error, "\n");
   print(standard_error, typed{program_name}, ": ");
-  put_own(standard_error, message);
+  put_own(standard_error, {message, std::strlen(message)});
   print(standard_error, "\n");
   flush(standard_error);
 }

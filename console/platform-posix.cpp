@@ -26,13 +26,17 @@ namespace {
 std::array<bool, 3> on_terminal{};
 
 // Whether the locale that the user named (LC_ALL, LC_CTYPE or LANG, the
-// first that is set) says UTF-8 in its name, as in es_ES.UTF-8.
+// first that is set) says UTF-8 in its name, as es_ES.UTF-8 does.
 bool named_in_utf8() {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0') continue;
-    const std::string_view name = value;
-    return name.ends_with(".UTF-8") || name.ends_with(".utf8");
+    // The character set stands between the dot and an @modifier.
+    const char* dot = std::strchr(value, '.');
+    if (dot == nullptr) return false;
+    const std::size_t length = std::strcspn(dot + 1, "@");
+    return (length == 5 && std::strncmp(dot + 1, "UTF-8", 5) == 0) ||
+           (length == 4 && std::strncmp(dot + 1, "utf8", 4) == 0);
   }
   return false;
 }
@@ -43,11 +47,12 @@ bool named_in_utf8() {
 own_text_form locale_form() {
   if (std::setlocale(LC_CTYPE, "") == nullptr)
     return named_in_utf8() ? own_text_form::utf8 : own_text_form::ascii;
-  const std::string_view set = nl_langinfo(CODESET);
-  if (set == "UTF-8") return own_text_form::utf8;
+  const char* set = nl_langinfo(CODESET);
+  if (std::strcmp(set, "UTF-8") == 0) return own_text_form::utf8;
   // These hold every letter of ours at the byte Windows-1252 has it at.
-  if (set == "ISO-8859-1" || set == "ISO-8859-15" || set == "CP1252")
-    return own_text_form::as_is;
+  for (const char* same : {"ISO-8859-1", "ISO-8859-15", "CP1252"}) {
+    if (std::strcmp(set, same) == 0) return own_text_form::as_is;
+  }
   return own_text_form::ascii;
 }
 

@@ -237,6 +237,7 @@ TEST(messages, in_the_locale_character_set) {
       // Locales this system lacks: a name that says UTF-8 is taken at its
       // word.
       {{"LC_ALL=xx_XX.UTF-8"}, form::utf8},
+      {{"LC_ALL=xx_XX.utf8@euro"}, form::utf8},
       {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX"}, form::ascii},
       {{"LOCPATH=" + latin1_folder, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1},
   };
