@@ -207,6 +207,7 @@ TEST(messages, in_the_locale_character_set) {
     testing_support::standard_output out;
     std::string utf8;   // the message, in a UTF-8 locale
     std::string ascii;  // and in plain ASCII letters
+    bool under_wine = true;  // whether wine can make it happen
   } messages[] = {
       {random_diagonal, testing_support::input::piped{"abc\n"},
        output::captured{},
@@ -220,7 +221,8 @@ TEST(messages, in_the_locale_character_set) {
        "la entrada termino antes de completar la encuesta"},
       {lightest_woman, testing_support::input::named{"/"}, output::captured{},
        "no se pudo leer la entrada estándar",
-       "no se pudo leer la entrada estandar"},
+       "no se pudo leer la entrada estandar",
+       false},  // wine hands a Windows program a folder as an empty input
       {random_diagonal, testing_support::input::piped{"3\n"},
        output::named{"/dev/full"}, "no se pudo escribir en la salida estándar",
        "no se pudo escribir en la salida estandar"},
@@ -247,6 +249,8 @@ TEST(messages, in_the_locale_character_set) {
       continue;
     }
     for (const auto& m : messages) {
+      if (testing_support::testing_another_platform() && !m.under_wine)
+        continue;
       const auto result = run(m.program, m.in,
                               {.out = m.out, .environment = locale.environment});
       const std::string name =

@@ -117,6 +117,10 @@ const read_case read_cases[] = {
      "=-2147483648 =2147483647"},
     {"out of range does not convert, nor wrap",
      "2147483648\n-2147483649\n", "IDI", "!0 !0"},
+    // 2^32 and 2^32 + 5 wrap to 0 and 5 in 32-bit arithmetic, and so
+    // would look in range on a platform whose long has 32 bits.
+    {"2 to the 32 does not wrap to a small number",
+     "4294967296\n-4294967301\n", "IDI", "!0 !0"},
     {"a failed conversion leaves its text pending", "55kg\n1\n", "IIDI",
      "=55 !55 =1"},
     {"a lone sign stays pending", "-\n", "IW", "!0 <->"},

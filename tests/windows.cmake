@@ -50,23 +50,6 @@ ExternalProject_Add(host_dialogue_test
   INSTALL_COMMAND ""
   USES_TERMINAL_BUILD ON)
 set(host_dialogue_test "${CMAKE_BINARY_DIR}/host/tests/dialogue_test")
-find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
-set(wine_environment
-  "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
-  "WINEDEBUG=-all"
-  "WINEDLLOVERRIDES=mscoree,mshtml="  # no .NET or browser engine to install
-  "WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}"
-  "WINESERVER=${WINESERVER}")
-
-add_test(NAME windows.wine_start
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh" start)
-add_test(NAME windows.wine_stop
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh" stop)
-set_tests_properties(windows.wine_start PROPERTIES
-  FIXTURES_SETUP wine TIMEOUT 300
-  ENVIRONMENT "${wine_environment};PROGRAM=$<TARGET_FILE:random_diagonal>")
-set_tests_properties(windows.wine_stop PROPERTIES
-  FIXTURES_CLEANUP wine TIMEOUT 120 ENVIRONMENT "${wine_environment}")
 
 # Everything the dialogue tests check through pipes and files, and the
 # console; not the Linux terminal.

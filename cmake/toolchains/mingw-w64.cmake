@@ -5,6 +5,7 @@
 # hands a 32-bit program to 32-bit wine (package wine32:i386; see
 # cmake/setup.sh for what that takes on a 64-bit host).
 set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${mingw_triplet}-gcc-posix)  # GoogleTest asks for C too
 set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++-posix)
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
