@@ -1,6 +1,7 @@
-# The tests of a Windows build, 32-bit or 64-bit alike: its programs are
-# checked to be console executables of the right word size, and, under
-# wine64, they go through this machine's dialogue tests.
+# The tests of a Windows build, 32-bit or 64-bit alike, beside its unit
+# tests (CMakeLists.txt): its programs are checked to be console executables
+# of the right word size, and, under wine64, they go through this machine's
+# dialogue tests.
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(pe_format pei-i386)
