@@ -71,7 +71,7 @@ std::size_t fill_from_standard_input(void* /*context*/, char* into,
   return static_cast<std::size_t>(got);
 }
 
-// Room for output not yet written, and for input not yet consumed, each of
+// Room for output not yet written, and for input not yet read, each of
 // a pipe's size: static, so that they cost nothing in the program file and
 // nothing at start-up. A message needs far less.
 std::array<char, 65536> output_room;
