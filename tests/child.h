@@ -136,8 +136,6 @@ class conversation {
   // Starts `program` with a pseudo-terminal, or else on pipes alone.
   conversation(const command& program, bool with_terminal,
                const conversation_options& how = {});
-  conversation(const std::string& program, bool with_terminal)
-      : conversation(command{program}, with_terminal) {}
   ~conversation();
   conversation(const conversation&) = delete;
   conversation& operator=(const conversation&) = delete;

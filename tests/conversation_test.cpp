@@ -30,8 +30,13 @@ const environment_changes utf8_locale = {"LC_ALL", "LANG=C.UTF-8"};
 // "Begoña Núñez", typed at a UTF-8 terminal.
 const std::string utf8_name = "Bego\xC3\xB1" "a N\xC3\xBA\xC3\xB1" "ez";
 
-const std::string lightest_woman = LIGHTEST_WOMAN_PATH;
-const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
+using testing_support::as_written;
+using testing_support::lightest_woman;
+using testing_support::random_diagonal;
+using testing_support::testing_windows_programs;
+
+// What a test that needs a terminal, as only POSIX has, skips for.
+constexpr const char* posix_terminal = "POSIX terminal";
 
 // Answers a survey of one woman on day 1 and one man on each later day,
 // checking that each question waits for its answer. The men type their
@@ -40,22 +45,23 @@ const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
 void answer_a_survey(conversation& program,
                      const std::string& woman = "Ana Maria",
                      const std::string& last_line = "m 70 2\n") {
-  ASSERT_TRUE(program.expect(day_header(1) + name_question));
+  ASSERT_TRUE(program.expect(as_written(day_header(1) + name_question)));
   program.send(woman + "\n");
-  ASSERT_TRUE(program.expect(sex_question));
+  ASSERT_TRUE(program.expect(as_written(sex_question)));
   program.send("f\n");
-  ASSERT_TRUE(program.expect(weight_question));
+  ASSERT_TRUE(program.expect(as_written(weight_question)));
   program.send("50\n");
-  ASSERT_TRUE(program.expect(more_question));
+  ASSERT_TRUE(program.expect(as_written(more_question)));
   program.send("2\n");
   for (int day = 2; day <= 5; ++day) {
-    ASSERT_TRUE(program.expect(day_header(day) + name_question));
+    ASSERT_TRUE(program.expect(as_written(day_header(day) + name_question)));
     program.send("Beto\n");
-    ASSERT_TRUE(program.expect(sex_question));
+    ASSERT_TRUE(program.expect(as_written(sex_question)));
     program.send(day < 5 ? "m 70 2\n" : last_line);
     if (day < 5) {
-      ASSERT_TRUE(program.expect(weight_question + more_question +
-                                 day_header(day + 1) + name_question))
+      ASSERT_TRUE(program.expect(as_written(weight_question + more_question +
+                                            day_header(day + 1) +
+                                            name_question)))
           << program.seen;
     }
   }
@@ -69,17 +75,28 @@ std::string survey_end(const std::string& woman = "Ana Maria") {
 TEST(conversation, each_question_is_seen_before_its_answer_on_a_pipe) {
   conversation program(lightest_woman, false);
   answer_a_survey(program);
-  ASSERT_TRUE(program.expect(survey_end() + "\n"));
+  if (testing_windows_programs()) {
+    // The command interpreter's pause follows the report, and waits for a
+    // key even on a pipe.
+    ASSERT_TRUE(program.expect_somewhere(as_written(
+        weight_question + more_question + report("Ana Maria", 50))))
+        << program.seen;
+    program.send("\n");
+  } else {
+    ASSERT_TRUE(program.expect(survey_end() + "\n"));
+  }
   EXPECT_EQ(program.wait(), 0);
 
   conversation diagonal(random_diagonal, false);
-  ASSERT_TRUE(diagonal.expect(size_question));
+  ASSERT_TRUE(diagonal.expect(as_written(size_question)));
   diagonal.send("2\n");
   EXPECT_EQ(diagonal.wait(), 0);
-  EXPECT_EQ(diagonal.seen.size(), size_question.size() + 2 * 7);
+  EXPECT_EQ(diagonal.seen.size(),
+            as_written(size_question).size() + 2 * as_written("\n\nD1=99").size());
 }
 
 TEST(terminal, the_pause_takes_one_key_unechoed_and_restores_the_terminal) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation program(lightest_woman, true);
   const unsigned long before = program.terminal_flags();
   answer_a_survey(program);
@@ -96,6 +113,7 @@ TEST(terminal, the_pause_takes_one_key_unechoed_and_restores_the_terminal) {
 // A key typed before the pause's question, even on the line of the last
 // answer, does not answer it: the pause wants a new one.
 TEST(terminal, a_key_typed_ahead_does_not_end_the_pause) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation program(lightest_woman, true);
   answer_a_survey(program, "Ana Maria", "m 70 2\nx");
   ASSERT_TRUE(program.expect(survey_end()));
@@ -111,6 +129,7 @@ TEST(terminal, a_key_typed_ahead_does_not_end_the_pause) {
 // (SIGHUP under nohup; SIGINT and SIGQUIT in a background job of a shell
 // without job control).
 TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   const struct {
     const char* key;    // typed, or else
     int signal_number;  // sent
@@ -128,7 +147,7 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
       {"\x1c", 0, 0, {SIGINT, SIGQUIT}},
   };
   for (const auto& c : cases) {
-    conversation program({lightest_woman}, true,
+    conversation program(lightest_woman, true,
                          {.ignored_signals = c.ignored});
     const unsigned long before = program.terminal_flags();
     answer_a_survey(program);
@@ -153,6 +172,7 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
 // the echoed Enter, so the message follows on the very next line, with no
 // empty line before it. In the C locale its letters are plain ASCII.
 TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true);
   ASSERT_TRUE(diagonal.expect(size_question));
   diagonal.send("abc\n");
@@ -164,6 +184,7 @@ TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
 }
 
 TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation program(lightest_woman, true);
   ASSERT_TRUE(program.expect(day_header(1) + name_question));
   program.send("\x04");  // Ctrl-D
@@ -178,6 +199,7 @@ TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
 // the ñ of the question is two bytes in UTF-8, and stays the byte 0xF1
 // elsewhere (ñ in ISO-8859-1 and -15).
 TEST(terminal, own_texts_in_the_locale_character_set) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   const struct {
     environment_changes environment;
     std::string question;
@@ -187,7 +209,7 @@ TEST(terminal, own_texts_in_the_locale_character_set) {
       {{"LC_ALL=C", "LANG=C.UTF-8"}, size_question},
   };
   for (const auto& c : cases) {
-    conversation program({random_diagonal}, true, {.environment = c.environment});
+    conversation program(random_diagonal, true, {.environment = c.environment});
     EXPECT_TRUE(program.expect(c.question)) << program.seen;
     program.send("0\n");
     EXPECT_EQ(program.wait(), 0);
@@ -196,7 +218,8 @@ TEST(terminal, own_texts_in_the_locale_character_set) {
 
 // What the user typed comes back byte for byte: a UTF-8 name as typed.
 TEST(terminal, a_name_comes_back_as_typed) {
-  conversation program({lightest_woman}, true, {.environment = utf8_locale});
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
+  conversation program(lightest_woman, true, {.environment = utf8_locale});
   answer_a_survey(program, utf8_name);
   ASSERT_TRUE(program.expect(survey_end(utf8_name))) << program.seen;
   program.send("x");
@@ -207,6 +230,7 @@ TEST(terminal, a_name_comes_back_as_typed) {
 // own session: no job control) does not stop it; a key still ends it, and
 // the terminal is as it was.
 TEST(terminal, ctrl_z_at_the_pause_without_job_control_does_not_stop) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation program(lightest_woman, true);
   const unsigned long before = program.terminal_flags();
   answer_a_survey(program);
@@ -225,7 +249,8 @@ TEST(terminal, ctrl_z_at_the_pause_without_job_control_does_not_stop) {
 // terminal as it was; once continued, the key wait goes on, and so again
 // at each further Ctrl-Z.
 TEST(terminal, ctrl_z_at_the_pause_stops_with_the_terminal_put_back) {
-  conversation program({lightest_woman}, true, {.job_control = true});
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
+  conversation program(lightest_woman, true, {.job_control = true});
   const unsigned long before = program.terminal_flags();
   answer_a_survey(program);
   ASSERT_TRUE(program.expect(survey_end()));
@@ -248,6 +273,7 @@ TEST(terminal, ctrl_z_at_the_pause_stops_with_the_terminal_put_back) {
 // line of its own: after the last value, a line feed ends the line; after
 // the answer typed with Enter (echoed as CR LF), nothing is added.
 TEST(terminal, random_diagonal_leaves_the_prompt_on_a_line_of_its_own) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true);
   ASSERT_TRUE(diagonal.expect(size_question));
   diagonal.send("3\n");
@@ -268,7 +294,8 @@ TEST(terminal, random_diagonal_leaves_the_prompt_on_a_line_of_its_own) {
 // waits for a key only where one can be typed, and the line left open is
 // ended only on the terminal it was left open on.
 TEST(terminal_alone, standard_output) {
-  conversation diagonal({random_diagonal}, true,
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
+  conversation diagonal(random_diagonal, true,
                         {.environment = utf8_locale,
                          .streams = {.in = false, .out = true, .err = false}});
   ASSERT_TRUE(diagonal.expect("Ingrese tama\xC3\xB1o de la matriz:"))
@@ -277,7 +304,7 @@ TEST(terminal_alone, standard_output) {
   EXPECT_EQ(diagonal.wait(), 0);
   EXPECT_EQ(diagonal.seen, "Ingrese tama\xC3\xB1o de la matriz:\r\n");
 
-  conversation survey({lightest_woman}, true,
+  conversation survey(lightest_woman, true,
                       {.streams = {.in = false, .out = true, .err = false}});
   answer_a_survey(survey);
   EXPECT_EQ(survey.wait(), 0) << "the pause waited with no key to be had";
@@ -286,7 +313,8 @@ TEST(terminal_alone, standard_output) {
 }
 
 TEST(terminal_alone, standard_input) {
-  conversation diagonal({random_diagonal}, true,
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
+  conversation diagonal(random_diagonal, true,
                         {.environment = utf8_locale,
                          .streams = {.in = true, .out = false, .err = false}});
   ASSERT_TRUE(diagonal.expect(size_question)) << "not the program's own bytes";
@@ -294,7 +322,7 @@ TEST(terminal_alone, standard_input) {
   EXPECT_EQ(diagonal.wait(), 0);
   EXPECT_EQ(diagonal.seen.size(), size_question.size() + 2 * 7);
 
-  conversation survey({lightest_woman}, true,
+  conversation survey(lightest_woman, true,
                       {.streams = {.in = true, .out = false, .err = false}});
   answer_a_survey(survey);
   ASSERT_TRUE(survey.expect(survey_end()));
@@ -306,7 +334,8 @@ TEST(terminal_alone, standard_input) {
 }
 
 TEST(terminal_alone, standard_error) {
-  conversation diagonal({random_diagonal}, true,
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
+  conversation diagonal(random_diagonal, true,
                         {.environment = utf8_locale,
                          .streams = {.in = false, .out = false, .err = true}});
   ASSERT_TRUE(diagonal.expect(size_question));
@@ -326,7 +355,8 @@ TEST(terminal_alone, standard_error) {
 // A signal while the program waits on a standard input left non-blocking,
 // with nothing to read yet, loses nothing and ends nothing.
 TEST(unready_streams, a_signal_during_the_wait_for_input) {
-  conversation diagonal({random_diagonal}, false, {.input_nonblocking = true});
+  SKIP_FOR_WINDOWS_PROGRAMS("POSIX signals");
+  conversation diagonal(random_diagonal, false, {.input_nonblocking = true});
   ASSERT_TRUE(diagonal.expect(size_question));
   for (const int signal_number : {SIGWINCH, SIGSTOP, SIGCONT, SIGURG}) {
     diagonal.signal(signal_number);
@@ -343,20 +373,18 @@ TEST(unready_streams, a_signal_during_the_wait_for_input) {
 // The question shows its ñ, a name typed with accents comes back as typed,
 // Enter (CR) ends an answer, and PAUSE waits for a key.
 TEST(windows_console, shows_and_takes_characters) {
-  if (!testing_support::testing_another_platform())
+  if (!testing_windows_programs())
     GTEST_SKIP() << "no Windows build under test";
-  conversation diagonal(
-      testing_support::under_test("RANDOM_DIAGONAL", RANDOM_DIAGONAL_PATH),
-      true, {.environment = utf8_locale, .raw = true});
+  conversation diagonal(random_diagonal, true,
+                        {.environment = utf8_locale, .raw = true});
   ASSERT_TRUE(diagonal.expect_somewhere("Ingrese tama\xC3\xB1o de la matriz:"))
       << diagonal.seen;
   diagonal.send("2\r");
   EXPECT_EQ(diagonal.wait(), 0);
   EXPECT_TRUE(diagonal.expect_somewhere("D1=", 2)) << diagonal.seen;
 
-  conversation survey(
-      testing_support::under_test("LIGHTEST_WOMAN", LIGHTEST_WOMAN_PATH), true,
-      {.environment = utf8_locale, .raw = true});
+  conversation survey(lightest_woman, true,
+                      {.environment = utf8_locale, .raw = true});
   for (int day = 1; day <= 5; ++day) {
     ASSERT_TRUE(survey.expect_somewhere("Ingrese su nombre:", day))
         << survey.seen;

@@ -32,17 +32,34 @@ namespace output = testing_support::output;
 using namespace std::chrono_literals;
 
 // Under the sanitizers, memory figures measure their bookkeeping, not ours,
-// and their shadow memory needs more address space than any limit we set.
+// and their shadow memory needs more address space than any limit we set;
+// under wine, they measure wine.
+bool memory_is_measurable() {
 #ifdef BUILT_WITH_SANITIZERS
-constexpr bool memory_is_measurable = false;
+  return false;
 #else
-constexpr bool memory_is_measurable = true;
+  return !testing_support::testing_windows_programs();
 #endif
+}
 
-const command lightest_woman =
-    testing_support::under_test("LIGHTEST_WOMAN", LIGHTEST_WOMAN_PATH);
-const command random_diagonal =
-    testing_support::under_test("RANDOM_DIAGONAL", RANDOM_DIAGONAL_PATH);
+using testing_support::lightest_woman;
+using testing_support::random_diagonal;
+using testing_support::testing_windows_programs;
+
+// Whether `out` is a whole survey's output: `dialogue` (the questions and
+// the report), then the pause's prompt; a Windows program's pause is the
+// command interpreter's own, whose prompt is its own too.
+::testing::AssertionResult a_whole_survey(const std::string& out,
+                                          const std::string& dialogue) {
+  const std::string written = as_written(dialogue);
+  const bool whole = testing_windows_programs()
+                         ? out.starts_with(written) && out.size() > written.size()
+                         : out == dialogue + pause_prompt + "\n";
+  if (whole) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "not the whole survey (" << out.size() << " bytes): "
+         << ::testing::PrintToString(out.substr(0, 4096));
+}
 
 class complete_surveys_test : public ::testing::TestWithParam<complete_survey> {
 };
@@ -53,15 +70,9 @@ TEST_P(complete_surveys_test, report_the_lightest_woman_then_pause) {
     const auto result =
         from_file ? run(lightest_woman, testing_support::input::file{s.answers})
                   : run(lightest_woman, s.answers);
-    const std::string dialogue =
-        as_written(questions(s.people) + report(s.lightest, s.weight));
-    if (testing_support::testing_another_platform()) {
-      // The command interpreter's own pause follows the report.
-      EXPECT_TRUE(result.out.starts_with(dialogue)) << s.what;
-      EXPECT_GT(result.out.size(), dialogue.size()) << s.what;
-    } else {
-      EXPECT_EQ(result.out, dialogue + pause_prompt + "\n") << s.what;
-    }
+    EXPECT_TRUE(a_whole_survey(result.out,
+                               questions(s.people) + report(s.lightest, s.weight)))
+        << s.what;
     EXPECT_EQ(result.err, "") << s.what;
     EXPECT_EQ(result.status, 0) << s.what;
   }
@@ -113,10 +124,9 @@ TEST(lightest_woman, a_huge_name_line_keeps_memory_small) {
   lseek(answers, 0, SEEK_SET);
   const auto result = run(lightest_woman, testing_support::input::open_file{answers});
   close(answers);
-  EXPECT_EQ(result.out,
-            questions({1, 1, 1, 1, 1}) + report(std::string(127, 'x'), 50) +
-                pause_prompt + "\n");
-  if (memory_is_measurable) {
+  EXPECT_TRUE(a_whole_survey(
+      result.out, questions({1, 1, 1, 1, 1}) + report(std::string(127, 'x'), 50)));
+  if (memory_is_measurable()) {
     EXPECT_LT(result.peak_memory_kib, 8 * 1024);
   }
 }
@@ -249,14 +259,14 @@ TEST(messages, in_the_locale_character_set) {
       continue;
     }
     for (const auto& m : messages) {
-      if (testing_support::testing_another_platform() && !m.under_wine)
+      if (testing_windows_programs() && !m.under_wine)
         continue;
       const auto result = run(m.program, m.in,
                               {.out = m.out, .environment = locale.environment});
       const std::string name =
           m.program == lightest_woman ? "lightest_woman" : "random_diagonal";
       std::string expected = message_as_written(name + ": " + m.utf8 + "\n");
-      if (!testing_support::testing_another_platform()) {
+      if (!testing_windows_programs()) {
         if (locale.expected == form::ascii) expected = name + ": " + m.ascii + "\n";
         if (locale.expected == form::latin1)
           expected = testing_support::latin1_from_utf8(expected);
@@ -323,7 +333,8 @@ TEST(random_diagonal, runs_in_the_same_second_draw_the_same_values) {
 TEST(random_diagonal, this_build_and_the_one_under_test_agree) {
   if (!testing_support::testing_another_platform())
     GTEST_SKIP() << "no build for another platform under test";
-  in_the_same_second(command{RANDOM_DIAGONAL_PATH}, "20\n", random_diagonal,
+  in_the_same_second(testing_support::random_diagonal_built_here, "20\n",
+                     random_diagonal,
                      "20\n",
                      [](const std::string& here, const std::string& there) {
                        EXPECT_EQ(as_written(here), there);
@@ -331,22 +342,31 @@ TEST(random_diagonal, this_build_and_the_one_under_test_agree) {
 }
 
 TEST(random_diagonal, holds_only_the_diagonal) {
-  if (!memory_is_measurable) GTEST_SKIP() << "memory is not measurable here";
+  if (!memory_is_measurable()) GTEST_SKIP() << "memory is not measurable here";
   const auto result = run(random_diagonal, "100000\n");
   EXPECT_EQ(result.status, 0);
   EXPECT_LT(result.peak_memory_kib, 64 * 1024);
 }
 
 // The largest size streams: each value is printed as it is drawn, so the
-// run holds nothing of the matrix, and ends only when its reader does.
+// run holds nothing of the matrix, and ends only when its reader does: by
+// SIGPIPE, or, on Windows, which has no such signal, with the message of a
+// write that failed.
 TEST(random_diagonal, streams_the_largest_size_in_little_memory) {
   const auto result =
       run(random_diagonal, "2147483647\n",
           {.out = output::reader_stops{1 << 20},
-           .address_space_limit = memory_is_measurable ? 64UL << 20 : 0});
-  EXPECT_EQ(result.status, 128 + SIGPIPE);
-  EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(result.out.starts_with(size_question + "\n\nD1="));
+           .address_space_limit = memory_is_measurable() ? 64UL << 20 : 0});
+  if (testing_windows_programs()) {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              message_as_written("random_diagonal: no se pudo escribir en la "
+                                 "salida estándar\n"));
+  } else {
+    EXPECT_EQ(result.status, 128 + SIGPIPE);
+    EXPECT_EQ(result.err, "");
+  }
+  EXPECT_TRUE(result.out.starts_with(as_written(size_question + "\n\nD1=")));
 }
 
 // Through a pipe, the programs' bytes stay as they are in any locale.
@@ -366,8 +386,8 @@ TEST(unready_streams, answers_that_come_late_are_waited_for) {
   };
   const auto survey =
       run(lightest_woman, late("Ana\nf\n50\n2\n" + quiet_days(4)));
-  EXPECT_EQ(survey.out, questions({1, 1, 1, 1, 1}) + report("Ana", 50) +
-                            pause_prompt + "\n");
+  EXPECT_TRUE(a_whole_survey(survey.out,
+                             questions({1, 1, 1, 1, 1}) + report("Ana", 50)));
   EXPECT_EQ(survey.err, "");
   EXPECT_EQ(survey.status, 0);
   const auto diagonal = run(random_diagonal, late("3\n"));
@@ -388,15 +408,15 @@ TEST(unready_streams, output_read_slowly_loses_nothing) {
                            .output_cap = 32U << 20});
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.out ==
-              questions({people - 4, 1, 1, 1, 1}) + report("Eva", 40) +
-                  pause_prompt + "\n")
-      << result.out.size() << " bytes";
+  EXPECT_TRUE(a_whole_survey(
+      result.out, questions({people - 4, 1, 1, 1, 1}) + report("Eva", 40)));
 }
 
 // A read that fails is no end of input: it is said so, and the survey still
 // reports what it recorded.
 TEST(unready_streams, input_that_cannot_be_read_is_reported) {
+  SKIP_FOR_WINDOWS_PROGRAMS(
+      "folder as standard input: wine hands it over as an empty one");
   const auto survey = run(lightest_woman, testing_support::input::named{"/"});
   EXPECT_EQ(survey.out, day_header(1) + name_question + report("", 999999));
   EXPECT_EQ(survey.err,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child.h"
+#include "programs.h"
 #include "survey.h"
 #include "survey_fixtures.h"
 
@@ -24,8 +25,10 @@ using namespace survey;
 using testing_support::run;
 namespace output = testing_support::output;
 
-const std::string lightest_woman = LIGHTEST_WOMAN_PATH;
-const std::string random_diagonal = RANDOM_DIAGONAL_PATH;
+using testing_support::lightest_woman;
+using testing_support::message_as_written;
+using testing_support::random_diagonal;
+using testing_support::testing_windows_programs;
 
 // A file of `count` copies of `answers`, rounded up to a multiple of 4096,
 // for the program to read.
@@ -41,33 +44,41 @@ int file_of(std::string_view answers, int count) {
 
 // A reader that goes away: the program ends at its next write, having read
 // a little of a long survey, killed by SIGPIPE or, where SIGPIPE is
-// ignored, with a message and status 1.
+// ignored, with a message and status 1. Windows has no SIGPIPE: there the
+// message and status 1 come either way.
 TEST(faults, a_reader_that_closes_the_pipe_ends_the_program_at_once) {
+  const auto ended_as_it_should = [](const testing_support::run_result& result,
+                                     const std::string& name, bool ignored) {
+    if (ignored || testing_windows_programs()) {
+      EXPECT_EQ(result.status, 1) << name << ", ignored: " << ignored;
+      EXPECT_EQ(result.err,
+                message_as_written(name +
+                                   ": no se pudo escribir en la salida "
+                                   "estándar\n"))
+          << "ignored: " << ignored;
+    } else {
+      EXPECT_EQ(result.status, 128 + SIGPIPE) << name;
+      EXPECT_EQ(result.err, "") << name;
+    }
+  };
   for (const bool ignored : {false, true}) {
     const int answers = file_of("Ana\nf\n50\n1\n", 1'000'000);
     const off_t size = lseek(answers, 0, SEEK_END);
     lseek(answers, 0, SEEK_SET);
     const auto result =
-        run({lightest_woman}, testing_support::input::open_file{answers},
+        run(lightest_woman, testing_support::input::open_file{answers},
             {.out = output::reader_stops{100}, .sigpipe_ignored = ignored});
     // The program shares the file's offset: it tells how far it read.
     const off_t read = lseek(answers, 0, SEEK_CUR);
     close(answers);
     EXPECT_LT(read, size / 10) << "ignored: " << ignored;
-    if (ignored) {
-      EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.err,
-                "lightest_woman: no se pudo escribir en la salida estándar\n");
-    } else {
-      EXPECT_EQ(result.status, 128 + SIGPIPE);
-      EXPECT_EQ(result.err, "");
-    }
+    ended_as_it_should(result, "lightest_woman", ignored);
   }
   for (const bool ignored : {false, true}) {
-    const auto result = run({random_diagonal}, "50000000\n",
+    const auto result = run(random_diagonal, "50000000\n",
                             {.out = output::reader_stops{100},
                              .sigpipe_ignored = ignored});
-    EXPECT_EQ(result.status, ignored ? 1 : 128 + SIGPIPE);
+    ended_as_it_should(result, "random_diagonal", ignored);
   }
 }
 
@@ -258,6 +269,25 @@ TEST(faults, the_model_agrees_with_the_scripted_surveys) {
   }
 }
 
+// Whether `out` is what the model wrote, `modelled`, as the program under
+// test writes it; a Windows program's pause is the command interpreter's,
+// whose prompt is its own.
+::testing::AssertionResult written_as_the_model_says(
+    const std::string& out, const std::string& modelled) {
+  using testing_support::as_written;
+  const std::string pause = pause_prompt + "\n";
+  bool same = out == as_written(modelled);
+  if (testing_windows_programs() && modelled.ends_with(pause)) {
+    const std::string before_pause =
+        as_written(modelled.substr(0, modelled.size() - pause.size()));
+    same = out.starts_with(before_pause) && out.size() > before_pause.size();
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "wrote " << ::testing::PrintToString(out) << "\nnot "
+         << ::testing::PrintToString(modelled);
+}
+
 // Random surveys, from a fixed seed so that a failure can be replayed: the
 // program writes what the model writes, ends as it ends, and says what it
 // says.
@@ -265,13 +295,18 @@ TEST(faults, random_surveys_end_as_the_model_says) {
   std::mt19937 random(20261212);
   std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 120);
-  for (int trial = 0; trial < 2000; ++trial) {
+  // Each run of a Windows program pays some of wine's start-up: fewer
+  // trials there.
+  const int trials = testing_windows_programs() ? 100 : 2000;
+  for (int trial = 0; trial < trials; ++trial) {
     std::string answers;
     for (int n = length(random); n > 0; --n) answers += pieces[piece(random)];
     const auto expected = survey_model(answers).run();
-    const auto result = run({lightest_woman}, answers);
-    ASSERT_EQ(result.out, expected.out) << testing::PrintToString(answers);
-    ASSERT_EQ(result.err, expected.err) << testing::PrintToString(answers);
+    const auto result = run(lightest_woman, answers);
+    ASSERT_TRUE(written_as_the_model_says(result.out, expected.out))
+        << testing::PrintToString(answers);
+    ASSERT_EQ(result.err, message_as_written(expected.err))
+        << testing::PrintToString(answers);
     ASSERT_EQ(result.status, expected.status) << testing::PrintToString(answers);
   }
 }

@@ -1,10 +1,13 @@
-// The programs under test: this build's own, or, when the environment names
-// them, a build for another platform and the launcher that runs it:
+// The programs under test, named in one place for every test file: this
+// build's own, or, when the environment names them, a build for another
+// platform and the launcher that runs it:
 //   DIALOGUE_LAUNCHER   a program that runs them, such as wine64
 //   LIGHTEST_WOMAN      the lightest_woman to test
 //   RANDOM_DIAGONAL     the random_diagonal to test
-//   DIALOGUE_LINE_END   "crlf" when their text streams end lines with CR LF
+//   DIALOGUE_PLATFORM   "windows" when they are Windows programs
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -22,18 +25,33 @@ inline command under_test(const char* variable, const char* built) {
   return {launcher, chosen};
 }
 
+// The two programs under test.
+inline const command lightest_woman =
+    under_test("LIGHTEST_WOMAN", LIGHTEST_WOMAN_PATH);
+inline const command random_diagonal =
+    under_test("RANDOM_DIAGONAL", RANDOM_DIAGONAL_PATH);
+
+// random_diagonal as this build made it, whatever is under test.
+inline const command random_diagonal_built_here = {RANDOM_DIAGONAL_PATH};
+
 // Whether the programs under test are built for another platform.
 inline bool testing_another_platform() {
   return std::getenv("LIGHTEST_WOMAN") != nullptr ||
          std::getenv("RANDOM_DIAGONAL") != nullptr;
 }
 
+// Whether the programs under test are Windows programs: their text streams
+// end lines with CR LF, their messages are in Windows-1252, and a POSIX
+// terminal, job control and POSIX signals mean nothing to them.
+inline bool testing_windows_programs() {
+  const char* platform = std::getenv("DIALOGUE_PLATFORM");
+  return platform != nullptr && std::string(platform) == "windows";
+}
+
 // `text` as the programs under test write it: with CR LF for each line feed
 // where their text streams do so.
 inline std::string as_written(const std::string& text) {
-  const char* line_end = std::getenv("DIALOGUE_LINE_END");
-  if (line_end == nullptr || std::string(line_end) != "crlf") return text;
-  return with_crlf(text);
+  return testing_windows_programs() ? with_crlf(text) : text;
 }
 
 // `utf8` in ISO-8859-1, where its characters all lie from U+0000 to U+00FF,
@@ -57,8 +75,17 @@ inline std::string latin1_from_utf8(const std::string& utf8) {
 // a file in a UTF-8 locale; a Windows build writes its letters in
 // Windows-1252, with CR LF, in any locale.
 inline std::string message_as_written(const std::string& utf8) {
-  if (!testing_another_platform()) return utf8;
+  if (!testing_windows_programs()) return utf8;
   return with_crlf(latin1_from_utf8(utf8));
 }
 
 }  // namespace testing_support
+
+// Skips the test, saying why, where the programs under test are Windows
+// programs, to which what it needs (`needs`: a POSIX terminal, job control,
+// POSIX signals) means nothing.
+#define SKIP_FOR_WINDOWS_PROGRAMS(needs)                                   \
+  do {                                                                     \
+    if (::testing_support::testing_windows_programs())                     \
+      GTEST_SKIP() << "a Windows program has no " << (needs);              \
+  } while (false)

@@ -52,20 +52,11 @@ ExternalProject_Add(host_dialogue_test
   USES_TERMINAL_BUILD ON)
 set(host_dialogue_test "${CMAKE_BINARY_DIR}/host/tests/dialogue_test")
 
-# Everything the dialogue tests check through pipes and files, and the
-# console; not the Linux terminal.
-set(windows_dialogues
-  "lightest_woman/*"
-  "both_programs.*"
-  "random_diagonal.answers_each_size"
-  "random_diagonal.draws_from_20_to_99_both_included"
-  "random_diagonal.runs_in_the_same_second_draw_the_same_values"
-  "random_diagonal.this_build_and_the_one_under_test_agree"
-  "messages.*"
-  "windows_console.*")
-list(JOIN windows_dialogues ":" filter)
-add_test(NAME windows.dialogues
-  COMMAND "${host_dialogue_test}" "--gtest_filter=${filter}")
-set_tests_properties(windows.dialogues PROPERTIES
-  FIXTURES_REQUIRED wine TIMEOUT 600
-  ENVIRONMENT "${wine_environment};DIALOGUE_LAUNCHER=${CMAKE_CROSSCOMPILING_EMULATOR};LIGHTEST_WOMAN=$<TARGET_FILE:lightest_woman>;RANDOM_DIAGONAL=$<TARGET_FILE:random_diagonal>;DIALOGUE_LINE_END=crlf")
+# All of them, in two halves run side by side (GoogleTest's shards). Those
+# that need what only POSIX has skip themselves, saying so.
+foreach(shard 0 1)
+  add_test(NAME windows.dialogues.${shard} COMMAND "${host_dialogue_test}")
+  set_tests_properties(windows.dialogues.${shard} PROPERTIES
+    FIXTURES_REQUIRED wine TIMEOUT 600
+    ENVIRONMENT "${wine_environment};DIALOGUE_LAUNCHER=${CMAKE_CROSSCOMPILING_EMULATOR};LIGHTEST_WOMAN=$<TARGET_FILE:lightest_woman>;RANDOM_DIAGONAL=$<TARGET_FILE:random_diagonal>;DIALOGUE_PLATFORM=windows;GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=${shard}")
+endforeach()
