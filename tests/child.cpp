@@ -9,13 +9,17 @@
 #include <sys/mman.h>
 #include <sys/pidfd.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -175,6 +179,275 @@ descriptor file_of(std::string_view text) {
   return file;
 }
 
+// A copy of `fd` that closes on exec, as every descriptor of ours does.
+descriptor copy_of(int fd) {
+  descriptor copy(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  check(copy.get() >= 0, "fcntl F_DUPFD_CLOEXEC");
+  return copy;
+}
+
+// The text of /proc/PID/`file`, or "" where there is none.
+std::string proc_text(pid_t pid, const char* file) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
+  descriptor in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return "";
+  std::string text;
+  char block[1024];
+  for (ssize_t got; (got = read(in.get(), block, sizeof block)) > 0;)
+    text.append(block, static_cast<std::size_t>(got));
+  return text;
+}
+
+// The state of process `pid` as /proc shows it: 'R' running, 'S' asleep,
+// 'T' stopped, 'Z' ended; '?' when it is gone.
+char state_of(pid_t pid) {
+  const std::string stat = proc_text(pid, "stat");
+  const auto name_end = stat.rfind(')');  // its name may hold anything
+  if (name_end == std::string::npos || name_end + 2 >= stat.size()) return '?';
+  return stat[name_end + 2];
+}
+
+// Whether the system call that process `pid` sleeps in, if any, waits on a
+// stream: a read, a write, or a wait for one to be ready.
+bool asleep_on_a_stream(pid_t pid) {
+  if (state_of(pid) != 'S') return false;
+  const std::string call = proc_text(pid, "syscall");
+  if (call.empty() || call.starts_with("running")) return false;
+  const long number = std::strtol(call.c_str(), nullptr, 10);
+  for (const long waits : {
+#ifdef SYS_poll
+           long{SYS_poll},
+#endif
+#ifdef SYS_select
+           long{SYS_select},
+#endif
+           long{SYS_read}, long{SYS_write}, long{SYS_ppoll},
+           long{SYS_pselect6},
+           // a wait that a stop broke off, taken up again
+           long{SYS_restart_syscall}}) {
+    if (number == waits) return true;
+  }
+  return false;
+}
+
+// How many times process `pid` has gone to sleep of its own accord.
+long naps_of(pid_t pid) {
+  const std::string status = proc_text(pid, "status");
+  const auto at = status.find("\nvoluntary_ctxt_switches:");
+  if (at == std::string::npos) return -1;
+  return std::strtol(status.c_str() + at + 25, nullptr, 10);
+}
+
+}  // namespace
+
+// A stream the test reads from the program, with where its bytes go.
+struct reading {
+  descriptor from;               // the reading end, or -1 once done
+  std::string* into;             // the text it adds to
+  std::size_t stops_after = 0;   // closed after this many bytes (0: never)
+  std::size_t pause_every = 0;   // a pause after each this many (0: never)
+};
+
+// A started program, with every descriptor the test keeps of it. All of
+// them close on exec, so that no later program inherits one, and all close
+// here; a program still running when its child goes is ended. One loop,
+// `pump`, feeds it, reads it, and watches for its end, a deadline and a cap
+// on its output.
+class child {
+ public:
+  // Starts the program of `strings` as `setup` says, with `childs_ends`
+  // (the program's ends of its pipes) closed here once it has started.
+  // `what` names the run in failure messages.
+  child(spawn_strings& strings, spawn_setup& setup,
+        std::vector<descriptor> childs_ends, std::string what,
+        std::size_t output_cap, bool sigpipe_ignored = false, short flags = 0,
+        const std::vector<int>& ignored = {})
+      : what_(std::move(what)), output_cap_(output_cap) {
+    pid_ = setup.start(strings, sigpipe_ignored, flags, ignored);
+    childs_ends.clear();
+    ended_ = descriptor(pidfd_open(pid_, 0));
+    if (ended_.get() < 0) {
+      ::kill(pid_, SIGKILL);
+      reap();
+      check(false, "pidfd_open");
+    }
+  }
+  ~child() {
+    if (status_ < 0) {
+      ::kill(pid_, SIGKILL);
+      reap();
+    }
+  }
+  child(const child&) = delete;
+  child& operator=(const child&) = delete;
+
+  // The program (or the launcher that runs it).
+  pid_t pid() const { return pid_; }
+
+  // Reads `from` into `into` as the program writes it.
+  reading& read_from(descriptor from, std::string* into) {
+    set_nonblocking(from.get());
+    readings_.push_back({std::move(from), into});
+    return readings_.back();
+  }
+
+  // Writes into `to` what `feed` is given; closes it once all is written
+  // when `close_when_written`, from `from` on.
+  void feed_into(descriptor to, bool close_when_written,
+                 clock::time_point from = {}) {
+    set_nonblocking(to.get());
+    feed_ = std::move(to);
+    close_when_written_ = close_when_written;
+    feed_from_ = from;
+  }
+  void feed(std::string_view text) { to_write_.append(text); }
+  bool fed() const { return to_write_.empty(); }
+
+  // Keeps `fd` open as long as the program is watched.
+  void keep(descriptor fd) { kept_.push_back(std::move(fd)); }
+
+  // Whether what it writes is read, or left in the pipe.
+  void keep_reading(bool reading) { reading_ = reading; }
+
+  // The one loop: feeds the program, reads what it writes, and notes its
+  // end, until `done` holds (true), or `until` comes or the program has
+  // ended with all its output read before it does (false). Past the output
+  // cap the program is ended and the test fails.
+  template <class Done>
+  bool pump(clock::time_point until, Done done) {
+    for (;;) {
+      if (done()) return true;
+      if (status_ >= 0 && exited_ && !reading_any()) return false;
+      const auto now = clock::now();
+      if (now >= until || overflowed_) return false;
+      step(std::min(until, now + 10ms));
+    }
+  }
+
+  // Whether the program has ended and everything it wrote is read.
+  bool finished() const { return exited_ && !reading_any(); }
+
+  // Whether the program has ended (its output may be unread yet).
+  bool exited() const { return exited_; }
+
+  // Ends the program now.
+  void kill() const { ::kill(pid_, SIGKILL); }
+
+  // Waits for the program's end (after `finished`, or `kill`); its status.
+  int reap() {
+    if (status_ >= 0) return status_;
+    int wait_status = 0;
+    while (waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    status_ = decode(wait_status);
+    exited_ = true;
+    return status_;
+  }
+
+ private:
+  // One turn of the loop, sleeping at most until `wake`.
+  void step(clock::time_point wake) {
+    const auto now = clock::now();
+    const bool feeding = feed_.get() >= 0 && now >= feed_from_;
+    if (feeding && to_write_.empty() && close_when_written_) feed_.close();
+    std::vector<pollfd> watched;
+    watched.push_back({ended_.get(), POLLIN, 0});
+    for (const reading& r : readings_)
+      watched.push_back({reading_ ? r.from.get() : -1, POLLIN, 0});
+    const bool writing = feed_.get() >= 0 && feeding && !to_write_.empty();
+    watched.push_back({writing ? feed_.get() : -1, POLLOUT, 0});
+    if (feed_.get() >= 0 && !feeding) wake = std::min(wake, feed_from_);
+    // Once the program has ended, what it wrote is all in the pipes.
+    const auto wait = exited_ ? 0ms
+                              : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    wake - now) + 1ms;
+    if (poll(watched.data(), watched.size(),
+             static_cast<int>(std::max(wait, 0ms).count())) < 0) {
+      check(errno == EINTR, "poll");
+      return;
+    }
+    if ((watched[0].revents & POLLIN) != 0) exited_ = true;
+    for (std::size_t i = 0; i < readings_.size() && reading_; ++i) {
+      reading& r = readings_[i];
+      if (r.from.get() < 0) continue;
+      if (watched[i + 1].revents == 0 && !exited_) continue;
+      char block[65536];
+      const ssize_t got = read(r.from.get(), block, sizeof block);
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+        if (exited_) r.from.close();  // nothing more will come
+        continue;
+      }
+      if (got <= 0) {  // its end, or, for a terminal, EIO once all have gone
+        r.from.close();
+        continue;
+      }
+      const std::size_t before = r.into->size();
+      r.into->append(block, static_cast<std::size_t>(got));
+      seen_ += static_cast<std::size_t>(got);
+      if (r.stops_after != 0 && r.into->size() >= r.stops_after) r.from.close();
+      if (r.pause_every != 0 &&
+          before / r.pause_every != r.into->size() / r.pause_every)
+        std::this_thread::sleep_for(2ms);  // a reader busy elsewhere
+    }
+    if (seen_ > output_cap_ && !overflowed_) {
+      overflowed_ = true;
+      kill();
+      ADD_FAILURE() << what_ << " wrote more than " << output_cap_
+                    << " bytes, and was ended";
+    }
+    if (writing && (watched.back().revents & (POLLOUT | POLLERR)) != 0) {
+      const ssize_t done = write(feed_.get(), to_write_.data(), to_write_.size());
+      if (done > 0) {
+        to_write_.erase(0, static_cast<std::size_t>(done));
+      } else if (done < 0 && errno != EAGAIN && errno != EINTR) {
+        feed_.close();  // the program closed its input
+        to_write_.clear();
+      }
+    }
+  }
+
+  // Whether any of its streams is still being read.
+  bool reading_any() const {
+    return std::any_of(readings_.begin(), readings_.end(),
+                       [](const reading& r) { return r.from.get() >= 0; });
+  }
+
+  std::string what_;              // the run, for failure messages
+  std::size_t output_cap_;        // bytes past which it is ended
+  pid_t pid_ = -1;                // the program
+  descriptor ended_;              // readable once it has ended (a pidfd)
+  std::deque<reading> readings_;  // its output streams
+  descriptor feed_;               // its input, or -1
+  std::string to_write_;          // what is still to be written into it
+  clock::time_point feed_from_;   // nothing is written before then
+  bool close_when_written_ = false;  // see feed_into
+  bool reading_ = true;           // see keep_reading
+  bool exited_ = false;           // whether it has ended
+  bool overflowed_ = false;       // whether it wrote past the cap
+  std::size_t seen_ = 0;          // bytes read from it so far
+  int status_ = -1;               // its status, once reaped
+  std::vector<descriptor> kept_;  // see keep
+};
+
+std::string with_crlf(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    if (c == '\n') shown += '\r';
+    shown += c;
+  }
+  return shown;
+}
+
+int occurrences(std::string_view out, std::string_view text) {
+  int count = 0;
+  for (auto at = out.find(text); at != std::string_view::npos;
+       at = out.find(text, at + 1))
+    ++count;
+  return count;
+}
+
+namespace {
+
 // The child's end of its standard input, set up in `setup`; what the test
 // writes into it (a pipe's writing end), if anything.
 descriptor prepare_input(const standard_input& in, spawn_setup& setup,
@@ -183,7 +456,6 @@ descriptor prepare_input(const standard_input& in, spawn_setup& setup,
   if (const auto* piped = std::get_if<input::piped>(&in)) {
     pipe_pair feed = make_pipe();
     if (piped->nonblocking) set_nonblocking(feed.read_end.get());
-    set_nonblocking(feed.write_end.get());
     posix_spawn_file_actions_adddup2(&actions, feed.read_end.get(), 0);
     childs_ends.push_back(std::move(feed.read_end));
     return std::move(feed.write_end);
@@ -203,232 +475,159 @@ descriptor prepare_input(const standard_input& in, spawn_setup& setup,
   return {};
 }
 
-// A stream the test reads from the program, with where its bytes go.
-struct reading {
-  descriptor from;               // the pipe's reading end, or -1 once done
-  std::string* into;             // the text it adds to
-  std::size_t stops_after = 0;   // closed after this many bytes (0: never)
-  std::size_t pause_every = 0;   // a pause after each this many (0: never)
-};
+// A pipe whose writing end becomes the program's `fd`; its reading end,
+// the test's.
+descriptor pipe_from(int fd, spawn_setup& setup,
+                     std::vector<descriptor>& childs_ends) {
+  pipe_pair pipe = make_pipe();
+  posix_spawn_file_actions_adddup2(&setup.actions, pipe.write_end.get(), fd);
+  childs_ends.push_back(std::move(pipe.write_end));
+  return std::move(pipe.read_end);
+}
 
 }  // namespace
-
-std::string with_crlf(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    if (c == '\n') shown += '\r';
-    shown += c;
-  }
-  return shown;
-}
-
-int occurrences(std::string_view out, std::string_view text) {
-  int count = 0;
-  for (auto at = out.find(text); at != std::string_view::npos;
-       at = out.find(text, at + 1))
-    ++count;
-  return count;
-}
 
 run_result run(const command& program, const standard_input& in,
                const run_options& options) {
   signal(SIGPIPE, SIG_IGN);  // a program may stop reading early
   run_result result;
   spawn_setup setup;
-  std::vector<descriptor> childs_ends;  // closed here once it has started
+  std::vector<descriptor> childs_ends;  // closed once it has started
   descriptor feed = prepare_input(in, setup, childs_ends);
 
-  std::vector<reading> readings;
-  const auto read_into = [&](int fd, std::string* into) {
-    pipe_pair pipe = make_pipe();
-    posix_spawn_file_actions_adddup2(&setup.actions, pipe.write_end.get(), fd);
-    childs_ends.push_back(std::move(pipe.write_end));
-    set_nonblocking(pipe.read_end.get());
-    readings.push_back({std::move(pipe.read_end), into});
-    return &readings.back();
-  };
-  readings.reserve(2);
-  if (const auto* stops = std::get_if<output::reader_stops>(&options.out)) {
-    read_into(1, &result.out)->stops_after = stops->after;
-  } else if (const auto* slow = std::get_if<output::slow_reader>(&options.out)) {
-    reading* out = read_into(1, &result.out);
-    out->pause_every = slow->pause_every;
+  descriptor out;
+  if (std::holds_alternative<output::captured>(options.out) ||
+      std::holds_alternative<output::reader_stops>(options.out)) {
+    out = pipe_from(1, setup, childs_ends);
+  } else if (std::holds_alternative<output::slow_reader>(options.out)) {
+    out = pipe_from(1, setup, childs_ends);
     set_nonblocking(childs_ends.back().get());
   } else if (const auto* named = std::get_if<output::named>(&options.out)) {
     posix_spawn_file_actions_addopen(&setup.actions, 1, named->path.c_str(),
                                      O_WRONLY, 0);
-  } else if (std::holds_alternative<output::none>(options.out)) {
-    posix_spawn_file_actions_addclose(&setup.actions, 1);
   } else {
-    read_into(1, &result.out);
+    posix_spawn_file_actions_addclose(&setup.actions, 1);
   }
-  read_into(2, &result.err);
+  descriptor err = pipe_from(2, setup, childs_ends);
+
+  // The program's peak memory, measured by a small process between it and
+  // this one, comes on a pipe of its own.
+  command started = program;
+  std::string peak;
+  descriptor peak_from;
+  if (options.measure_memory) {
+    constexpr int report = 3;
+    peak_from = pipe_from(report, setup, childs_ends);
+    started.insert(started.begin(), {PEAK_MEMORY_PATH, std::to_string(report)});
+  }
 
   environment_changes changes = {"LC_ALL=C.UTF-8"};
   changes.insert(changes.end(), options.environment.begin(),
                  options.environment.end());
-  spawn_strings strings(program, changes);
-  const auto started = clock::now();
-  const pid_t pid = setup.start(strings, options.sigpipe_ignored);
+  spawn_strings strings(started, changes);
+  const auto started_at = clock::now();
+  child running(strings, setup, std::move(childs_ends),
+                program.back() + " (input: " + describe(in) + ")",
+                options.output_cap, options.sigpipe_ignored);
   // Before any answer is written: the program can hold nothing large yet.
   if (options.address_space_limit != 0) {
     const rlimit limit{options.address_space_limit,
                        options.address_space_limit};
-    check(prlimit(pid, RLIMIT_AS, &limit, nullptr) == 0, "prlimit");
+    check(prlimit(running.pid(), RLIMIT_AS, &limit, nullptr) == 0, "prlimit");
   }
-  childs_ends.clear();
-  descriptor ended(pidfd_open(pid, 0));
-  check(ended.get() >= 0, "pidfd_open");
+  if (out.get() >= 0) {
+    reading& r = running.read_from(std::move(out), &result.out);
+    if (const auto* stops = std::get_if<output::reader_stops>(&options.out))
+      r.stops_after = stops->after;
+    if (const auto* slow = std::get_if<output::slow_reader>(&options.out))
+      r.pause_every = slow->pause_every;
+  }
+  running.read_from(std::move(err), &result.err);
+  if (peak_from.get() >= 0) running.read_from(std::move(peak_from), &peak);
+  if (feed.get() >= 0) {
+    const auto* piped = std::get_if<input::piped>(&in);
+    running.feed(piped->text);
+    running.feed_into(std::move(feed), true, started_at + piped->delay);
+  }
 
-  // One loop feeds the input, reads the output and watches for the end,
-  // the deadline and the cap.
-  const auto* piped = std::get_if<input::piped>(&in);
-  std::string_view to_write;  // what is still to be written
-  if (piped != nullptr) to_write = piped->text;
-  const auto feed_from = started + (piped != nullptr ? piped->delay : 0ms);
-  const auto deadline = started + options.deadline;
-  bool exited = false;
-  bool overflowed = false;
-  bool timed_out = false;
-  for (;;) {
-    const bool reading_any = std::any_of(
-        readings.begin(), readings.end(),
-        [](const reading& r) { return r.from.get() >= 0; });
-    if (exited && !reading_any) break;
-    const auto now = clock::now();
-    if (now >= deadline) {
-      timed_out = true;
-      break;
-    }
-    if (feed.get() >= 0 && to_write.empty() && now >= feed_from) feed.close();
-    std::vector<pollfd> watched;
-    watched.push_back({ended.get(), POLLIN, 0});
-    for (const reading& r : readings) watched.push_back({r.from.get(), POLLIN, 0});
-    const bool feeding = feed.get() >= 0 && now >= feed_from;
-    watched.push_back({feeding ? feed.get() : -1, POLLOUT, 0});
-    auto wake = deadline;
-    if (feed.get() >= 0 && now < feed_from) wake = std::min(wake, feed_from);
-    // Once the program has ended, what it wrote is all in the pipes.
-    const auto wait = exited ? 0ms
-                             : std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   wake - now) + 1ms;
-    if (poll(watched.data(), watched.size(), static_cast<int>(wait.count())) < 0) {
-      check(errno == EINTR, "poll");
-      continue;
-    }
-    if ((watched[0].revents & POLLIN) != 0) exited = true;
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-      reading& r = readings[i];
-      if (r.from.get() < 0) continue;
-      if (watched[i + 1].revents == 0 && !exited) continue;
-      char block[65536];
-      const ssize_t got = read(r.from.get(), block, sizeof block);
-      if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-        if (exited) r.from.close();  // nothing more will come
-        continue;
-      }
-      if (got <= 0) {
-        r.from.close();
-        continue;
-      }
-      const std::size_t before = r.into->size();
-      r.into->append(block, static_cast<std::size_t>(got));
-      if (r.stops_after != 0 && r.into->size() >= r.stops_after) r.from.close();
-      if (r.pause_every != 0 &&
-          before / r.pause_every != r.into->size() / r.pause_every)
-        std::this_thread::sleep_for(2ms);
-    }
-    if (result.out.size() + result.err.size() > options.output_cap) {
-      overflowed = true;
-      break;
-    }
-    if (feeding && (watched.back().revents & (POLLOUT | POLLERR)) != 0) {
-      const ssize_t done = write(feed.get(), to_write.data(), to_write.size());
-      if (done > 0) {
-        to_write.remove_prefix(static_cast<std::size_t>(done));
-      } else if (done < 0 && errno != EAGAIN && errno != EINTR) {
-        feed.close();  // the program closed its input
-      }
-    }
-  }
-  if (timed_out || overflowed) kill(pid, SIGKILL);
-  int wait_status = 0;
-  rusage usage{};
-  while (wait4(pid, &wait_status, 0, &usage) < 0 && errno == EINTR) {
-  }
+  const bool ended = running.pump(started_at + options.deadline,
+                                  [&] { return running.finished(); });
+  if (!ended) running.kill();
+  result.status = running.reap();
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      clock::now() - started);
-  result.status = decode(wait_status);
-  result.peak_memory_kib = usage.ru_maxrss;
-  if (timed_out)
+      clock::now() - started_at);
+  if (!peak.empty()) result.peak_memory_kib = std::stol(peak);
+  if (!ended && clock::now() >= started_at + options.deadline)
     ADD_FAILURE() << program.back() << " ran past its deadline of "
                   << options.deadline.count() << " ms, and was ended; input: "
-                  << describe(in);
-  if (overflowed)
-    ADD_FAILURE() << program.back() << " wrote more than "
-                  << options.output_cap << " bytes, and was ended; input: "
                   << describe(in);
   return result;
 }
 
 conversation::conversation(const command& program, bool with_terminal,
                            const conversation_options& how)
-    : output_cap_(how.output_cap) {
+    : job_control_(with_terminal && how.job_control) {
   ::signal(SIGPIPE, SIG_IGN);
   environment_changes changes = {"LC_ALL=C"};
   changes.insert(changes.end(), how.environment.begin(), how.environment.end());
   command started = program;
-  if (with_terminal && how.job_control) started.insert(started.begin(), JOB_SHELL_PATH);
+  if (job_control_) started.insert(started.begin(), JOB_SHELL_PATH);
   spawn_strings strings(started, changes);
   spawn_setup setup;
   std::vector<descriptor> childs_ends;
   short flags = 0;
   const on_terminal streams =
       with_terminal ? how.streams : on_terminal{false, false, false};
+  descriptor master;
+  descriptor program_side;
   if (with_terminal) {
-    int master = -1;
-    int program_side = -1;
-    check(openpty(&master, &program_side, nullptr, nullptr, nullptr) == 0,
+    int ends[2] = {-1, -1};
+    check(openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) == 0,
           "openpty");
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(program_side, F_SETFD, FD_CLOEXEC);
+    master = descriptor(ends[0]);
+    program_side = descriptor(ends[1]);
+    fcntl(master.get(), F_SETFD, FD_CLOEXEC);
+    fcntl(program_side.get(), F_SETFD, FD_CLOEXEC);
     if (how.raw) {
       termios settings{};
-      tcgetattr(program_side, &settings);
+      tcgetattr(program_side.get(), &settings);
       cfmakeraw(&settings);
-      tcsetattr(program_side, TCSANOW, &settings);
+      tcsetattr(program_side.get(), TCSANOW, &settings);
     }
-    terminal_ = program_side;
     // A session of its own, whose controlling terminal this one becomes
     // when it is opened by name.
     flags = POSIX_SPAWN_SETSID;
-    const char* name = ttyname(program_side);
+    const char* name = ttyname(program_side.get());
     check(name != nullptr, "ttyname");
     const std::string path = name;
     for (int fd = 0; fd < 3; ++fd) {
       const bool here = fd == 0 ? streams.in : fd == 1 ? streams.out : streams.err;
+      const bool nonblocking =
+          fd == 0 ? how.input_nonblocking : fd == 1 && how.output_nonblocking;
       if (here)
-        posix_spawn_file_actions_addopen(&setup.actions, fd, path.c_str(),
-                                         O_RDWR, 0);
+        posix_spawn_file_actions_addopen(
+            &setup.actions, fd, path.c_str(),
+            O_RDWR | (nonblocking ? O_NONBLOCK : 0), 0);
     }
     crlf_ = streams.out && !how.raw;
-    if (streams.in) to_program_ = dup(master);
-    if (streams.out || streams.err) from_program_.push_back(dup(master));
-    ::close(master);
   }
-  if (!streams.in) {
-    pipe_pair feed = make_pipe();
-    if (how.input_nonblocking) set_nonblocking(feed.read_end.get());
-    posix_spawn_file_actions_adddup2(&setup.actions, feed.read_end.get(), 0);
-    childs_ends.push_back(std::move(feed.read_end));
-    to_program_ = feed.write_end.release();
+  descriptor feed;
+  if (streams.in) {
+    feed = copy_of(master.get());
+  } else {
+    pipe_pair pipe = make_pipe();
+    if (how.input_nonblocking) set_nonblocking(pipe.read_end.get());
+    posix_spawn_file_actions_adddup2(&setup.actions, pipe.read_end.get(), 0);
+    childs_ends.push_back(std::move(pipe.read_end));
+    feed = std::move(pipe.write_end);
   }
+  std::vector<descriptor> outputs;
+  if (streams.out || streams.err) outputs.push_back(copy_of(master.get()));
   for (const int fd : {1, 2}) {
     if (fd == 1 ? streams.out : streams.err) continue;
-    pipe_pair out = make_pipe();
-    posix_spawn_file_actions_adddup2(&setup.actions, out.write_end.get(), fd);
-    childs_ends.push_back(std::move(out.write_end));
-    from_program_.push_back(out.read_end.release());
+    outputs.push_back(pipe_from(fd, setup, childs_ends));
+    if (fd == 1 && how.output_nonblocking)
+      set_nonblocking(childs_ends.back().get());
   }
   // A signal ignored when the program starts stays ignored in it.
   std::vector<struct sigaction> before(how.ignored_signals.size());
@@ -436,110 +635,117 @@ conversation::conversation(const command& program, bool with_terminal,
   ignored.sa_handler = SIG_IGN;
   for (std::size_t i = 0; i < before.size(); ++i)
     sigaction(how.ignored_signals[i], &ignored, &before[i]);
-  pid_ = setup.start(strings, false, flags, how.ignored_signals);
+  try {
+    child_ = std::make_unique<child>(strings, setup, std::move(childs_ends),
+                                     program.back(), how.output_cap, false,
+                                     flags, how.ignored_signals);
+  } catch (...) {
+    for (std::size_t i = 0; i < before.size(); ++i)
+      sigaction(how.ignored_signals[i], &before[i], nullptr);
+    throw;
+  }
   for (std::size_t i = 0; i < before.size(); ++i)
     sigaction(how.ignored_signals[i], &before[i], nullptr);
+  for (descriptor& from : outputs) child_->read_from(std::move(from), &seen);
+  child_->feed_into(std::move(feed), false);
+  // The test keeps no end of the program's side: once the program has
+  // gone, reading the terminal gives its end.
+  if (with_terminal) {
+    master_ = master.get();
+    child_->keep(std::move(master));
+    terminal_path_ = ttyname(program_side.get());
+  }
 }
 
-conversation::~conversation() {
-  if (status_ < 0 && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  for (const int fd : from_program_) close(fd);
-  close(to_program_);
-  if (terminal_ >= 0) close(terminal_);
-}
+conversation::~conversation() = default;
 
-bool conversation::take_output(std::chrono::milliseconds patience) {
-  std::vector<pollfd> ready;
-  for (const int fd : from_program_) ready.push_back({fd, POLLIN, 0});
-  if (poll(ready.data(), ready.size(), static_cast<int>(patience.count())) <= 0)
-    return false;
-  bool took = false;
-  for (const pollfd& stream : ready) {
-    if ((stream.revents & POLLIN) == 0) continue;
-    char block[4096];
-    const ssize_t got = read(stream.fd, block, sizeof block);
-    if (got <= 0) continue;
-    seen.append(block, static_cast<std::size_t>(got));
-    took = true;
+pid_t conversation::program() const {
+  if (job_control_) {
+    const pid_t job = tcgetpgrp(master_);
+    if (job > 0 && job != child_->pid()) return job;
   }
-  if (seen.size() > output_cap_ && status_ < 0) {
-    kill(pid_, SIGKILL);
-    ADD_FAILURE() << "the program wrote more than " << output_cap_
-                  << " bytes, and was ended";
-    int wait_status = 0;
-    waitpid(pid_, &wait_status, 0);
-    status_ = decode(wait_status);
-  }
-  return took;
+  return child_->pid();
 }
 
 bool conversation::expect(std::string_view text,
                           std::chrono::milliseconds patience) {
   const std::string wanted = crlf_ ? with_crlf(text) : std::string(text);
-  const auto deadline = clock::now() + patience;
-  while (clock::now() < deadline) {
-    if (seen.ends_with(wanted) && !take_output(100ms)) return true;
-    take_output(50ms);
-  }
-  return false;
+  return child_->pump(clock::now() + patience, [&] {
+    return seen.ends_with(wanted) &&
+           (child_->finished() || (child_->fed() && waiting()));
+  });
 }
 
-void conversation::send(std::string_view text) { write_all(to_program_, text); }
+void conversation::send(std::string_view text) {
+  child_->feed(text);
+  if (!child_->pump(clock::now() + 10s, [&] { return child_->fed(); }))
+    ADD_FAILURE() << "the program took in nothing of what was typed";
+}
 
 bool conversation::expect_somewhere(std::string_view text, int times,
                                     std::chrono::milliseconds patience) {
-  const auto deadline = clock::now() + patience;
-  for (;;) {
-    if (occurrences(seen, text) >= times) return true;
-    if (clock::now() >= deadline) return false;
-    take_output(50ms);
-  }
+  return child_->pump(clock::now() + patience,
+                      [&] { return occurrences(seen, text) >= times; });
+}
+
+void conversation::pause_reading() { child_->keep_reading(false); }
+void conversation::resume_reading() { child_->keep_reading(true); }
+
+long conversation::naps() const { return naps_of(program()); }
+
+bool conversation::waiting() const { return asleep_on_a_stream(program()); }
+
+bool conversation::wait_until_waiting(long after,
+                                      std::chrono::milliseconds patience) {
+  return child_->pump(clock::now() + patience,
+                      [&] { return waiting() && naps() > after; });
+}
+
+bool conversation::wait_until_stopped(std::chrono::milliseconds patience) {
+  return child_->pump(clock::now() + patience,
+                      [&] { return state_of(program()) == 'T'; });
+}
+
+void conversation::continue_job() {
+  // The job shell's fg: it hands the job the terminal, then continues it.
+  ::kill(child_->pid(), SIGUSR1);
 }
 
 bool conversation::running() {
-  if (status_ >= 0) return false;
-  int wait_status = 0;
-  if (waitpid(pid_, &wait_status, WNOHANG) != pid_) return true;
-  status_ = decode(wait_status);
-  return false;
+  child_->pump(clock::now(), [] { return false; });
+  return !child_->exited();
 }
 
-bool conversation::stopped() {
-  if (status_ >= 0) return false;
-  int wait_status = 0;
-  if (waitpid(pid_, &wait_status, WNOHANG | WUNTRACED) != pid_) return false;
-  if (WIFSTOPPED(wait_status)) return true;
-  status_ = decode(wait_status);
-  return false;
+void conversation::signal(int signal_number) const {
+  ::kill(program(), signal_number);
 }
-
-void conversation::signal(int signal_number) const { kill(pid_, signal_number); }
 
 int conversation::wait(std::chrono::milliseconds deadline) {
-  const auto end = clock::now() + deadline;
-  while (running()) {
-    if (clock::now() >= end) {
-      kill(pid_, SIGKILL);
-      ADD_FAILURE() << "the program ran past its deadline of "
-                    << deadline.count() << " ms, and was ended";
-      int wait_status = 0;
-      waitpid(pid_, &wait_status, 0);
-      status_ = decode(wait_status);
-      break;
-    }
-    take_output(20ms);
+  if (!child_->pump(clock::now() + deadline,
+                    [&] { return child_->finished(); })) {
+    child_->kill();
+    ADD_FAILURE() << "the program ran past its deadline of "
+                  << deadline.count() << " ms, and was ended";
   }
-  while (take_output(100ms)) {
-  }
-  return status_;
+  return child_->reap();
+}
+
+std::vector<int> conversation::descriptors() const {
+  std::vector<int> held;
+  const std::filesystem::path folder =
+      "/proc/" + std::to_string(program()) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    held.push_back(std::stoi(entry.path().filename().string()));
+  std::sort(held.begin(), held.end());
+  return held;
 }
 
 unsigned long conversation::terminal_flags() const {
+  const descriptor terminal(
+      open(terminal_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  check(terminal.get() >= 0, "open the terminal");
   termios settings{};
-  tcgetattr(terminal_, &settings);
+  check(tcgetattr(terminal.get(), &settings) == 0, "tcgetattr");
   return settings.c_lflag;
 }
 

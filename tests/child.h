@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -77,6 +78,7 @@ struct run_options {
                                      // shells leave it
   environment_changes environment{};         // changes to the environment,
                                              // whose locale is C.UTF-8
+  bool measure_memory = false;  // the program's own peak memory measured
   std::chrono::milliseconds deadline = 30s;  // ended and failed past it
   std::size_t output_cap = 8U << 20;  // bytes of output and error together
                                       // past which it is ended and failed
@@ -87,8 +89,8 @@ struct run_result {
   std::string out;       // standard output, as far as it was read
   std::string err;       // standard error
   int status = -1;       // exit status, or 128 plus the ending signal
-  long peak_memory_kib = 0;  // largest resident set (the test's own, if
-                             // larger: the program starts as its copy)
+  long peak_memory_kib = 0;  // the program's largest resident set, when
+                             // measured
   std::chrono::milliseconds elapsed{};  // from start to end
 };
 
@@ -118,19 +120,24 @@ struct conversation_options {
                      // line editing, no echo), as one that drives the
                      // terminal itself wants
   bool job_control = false;  // on a terminal, started as a shell with job
-                             // control starts it: Ctrl-Z stops it, and the
-                             // shell continues it a second later
+                             // control starts it: Ctrl-Z stops it, and
+                             // `continue_job` is the shell's fg
   on_terminal streams{};     // with a terminal: which streams are on it;
                              // the others are pipes
-  bool input_nonblocking = false;  // standard input, a pipe, left
-                                   // non-blocking by whoever started it
+  bool input_nonblocking = false;   // standard input, a pipe, left
+                                    // non-blocking by whoever started it
+  bool output_nonblocking = false;  // standard output, a pipe, likewise
   std::vector<int> ignored_signals{};  // signals it starts with ignored, as
                                       // under nohup
   std::size_t output_cap = 8U << 20;  // bytes seen past which the program
                                       // is ended and the test fails
 };
 
+class child;  // a started program: its descriptors, its output, its end
+
 // A running program that is answered as it asks, the way a person would.
+// Every wait below watches for something the program shows (output, its
+// state) and gives up at its deadline.
 class conversation {
  public:
   // Starts `program` with a pseudo-terminal, or else on pipes alone.
@@ -140,10 +147,9 @@ class conversation {
   conversation(const conversation&) = delete;
   conversation& operator=(const conversation&) = delete;
 
-  // Waits until everything seen so far ends with `text` and nothing more
-  // comes for a moment, which is what a program waiting for input shows.
-  // Where standard output is a terminal that is not raw, each line feed of
-  // `text` is expected as CR LF.
+  // Waits until everything seen so far ends with `text` and the program
+  // waits for input, or has ended. Where standard output is a terminal
+  // that is not raw, each line feed of `text` is expected as CR LF.
   bool expect(std::string_view text, std::chrono::milliseconds patience = 10s);
 
   // Types `text`.
@@ -154,18 +160,43 @@ class conversation {
   bool expect_somewhere(std::string_view text, int times = 1,
                         std::chrono::milliseconds patience = 20s);
 
-  // Whether the program is still running.
+  // Stops reading what the program writes, as a reader that is busy
+  // elsewhere, until `resume_reading`: its output fills the pipe.
+  void pause_reading();
+  void resume_reading();
+
+  // How many times the program has gone to sleep so far: one more each
+  // time it waits, stops, or is woken and waits again.
+  long naps() const;
+
+  // Whether the program is asleep in a read, a write or a wait for one of
+  // its streams.
+  bool waiting() const;
+
+  // Waits until the program waits on one of its streams, having gone to
+  // sleep more than `after` times (see `naps`); false if it never does.
+  // Output is read meanwhile, unless reading is paused.
+  bool wait_until_waiting(long after = -1,
+                          std::chrono::milliseconds patience = 10s);
+
+  // Waits until the program is stopped (as by Ctrl-Z or SIGSTOP).
+  bool wait_until_stopped(std::chrono::milliseconds patience = 10s);
+
+  // Continues the stopped job in the foreground, as the shell's fg does.
+  void continue_job();
+
+  // Whether the program is still running (or stopped), not ended.
   bool running();
 
-  // Whether the program is stopped (as by Ctrl-Z) rather than running.
-  bool stopped();
-
-  // Sends `signal_number` to the program.
+  // Sends `signal_number` to the program (under a job shell, to its job).
   void signal(int signal_number) const;
 
   // Waits for the program's end; its status, or 128 plus the ending signal.
   // Past `deadline` the program is ended and the test fails.
   int wait(std::chrono::milliseconds deadline = 20s);
+
+  // The descriptors that the program holds open, in order.
+  std::vector<int> descriptors() const;
 
   // The terminal's local mode flags now (ECHO, ICANON, ...).
   unsigned long terminal_flags() const;
@@ -174,17 +205,15 @@ class conversation {
                      // terminal and its pipes alike
 
  private:
-  // Takes in what the program has written within `patience`; false if none.
-  bool take_output(std::chrono::milliseconds patience);
+  // The program itself: under a job shell, the job in the foreground.
+  pid_t program() const;
 
-  pid_t pid_ = -1;               // the program (or the shell that runs it)
-  int to_program_ = -1;          // what we type goes in here
-  std::vector<int> from_program_;  // what it writes comes out of these
-  int terminal_ = -1;            // the terminal's own end, kept to read its
-                                 // settings
-  int status_ = -1;              // set once the program has ended
-  bool crlf_ = false;            // whether its output shows LF as CR LF
-  std::size_t output_cap_;       // see conversation_options
+  std::unique_ptr<child> child_;  // the program (or the shell that runs it)
+  std::string terminal_path_;  // the program's terminal, opened by name
+                               // to read its settings
+  int master_ = -1;     // the test's end of the terminal, kept by the child
+  bool crlf_ = false;   // whether its output shows LF as CR LF
+  bool job_control_ = false;  // whether a job shell runs it
 };
 
 }  // namespace testing_support

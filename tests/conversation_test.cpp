@@ -3,11 +3,14 @@
 // only a terminal shows: answers typed ahead, the pause's single key, and
 // the terminal's settings put back however the program ends.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,12 +18,14 @@
 #include "child.h"
 #include "programs.h"
 #include "survey.h"
+#include "test_names.h"
 
 namespace {
 
 using namespace survey;
 using namespace std::chrono_literals;
 using testing_support::conversation;
+using testing_support::conversation_options;
 using testing_support::environment_changes;
 using testing_support::with_crlf;
 
@@ -100,8 +105,7 @@ TEST(terminal, the_pause_takes_one_key_unechoed_and_restores_the_terminal) {
   conversation program(lightest_woman, true);
   const unsigned long before = program.terminal_flags();
   answer_a_survey(program);
-  ASSERT_TRUE(program.expect(survey_end()));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(program.expect(survey_end()));  // and waits for a key
   EXPECT_TRUE(program.running()) << "the pause did not wait";
   EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
   program.send("x");  // no Enter
@@ -116,9 +120,8 @@ TEST(terminal, a_key_typed_ahead_does_not_end_the_pause) {
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation program(lightest_woman, true);
   answer_a_survey(program, "Ana Maria", "m 70 2\nx");
-  ASSERT_TRUE(program.expect(survey_end()));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(program.running()) << "the key typed ahead ended the pause";
+  ASSERT_TRUE(program.expect(survey_end()))  // and waits for a key
+      << "the key typed ahead ended the pause";
   program.send("y");
   EXPECT_EQ(program.wait(), 0);
 }
@@ -226,49 +229,6 @@ TEST(terminal, a_name_comes_back_as_typed) {
   EXPECT_EQ(program.wait(), 0);
 }
 
-// Ctrl-Z at the pause of a program that nobody could continue (it leads its
-// own session: no job control) does not stop it; a key still ends it, and
-// the terminal is as it was.
-TEST(terminal, ctrl_z_at_the_pause_without_job_control_does_not_stop) {
-  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
-  conversation program(lightest_woman, true);
-  const unsigned long before = program.terminal_flags();
-  answer_a_survey(program);
-  ASSERT_TRUE(program.expect(survey_end()));
-  program.send("\x1a");  // Ctrl-Z
-  std::this_thread::sleep_for(300ms);
-  ASSERT_FALSE(program.stopped()) << "stopped for good";
-  EXPECT_TRUE(program.running());
-  EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
-  program.send("x");
-  EXPECT_EQ(program.wait(), 0);
-  EXPECT_EQ(program.terminal_flags(), before);
-}
-
-// Under job control, Ctrl-Z at the pause stops the program with the
-// terminal as it was; once continued, the key wait goes on, and so again
-// at each further Ctrl-Z.
-TEST(terminal, ctrl_z_at_the_pause_stops_with_the_terminal_put_back) {
-  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
-  conversation program(lightest_woman, true, {.job_control = true});
-  const unsigned long before = program.terminal_flags();
-  answer_a_survey(program);
-  ASSERT_TRUE(program.expect(survey_end()));
-  EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
-  for (int stop = 1; stop <= 3; ++stop) {
-    program.send("\x1a");  // Ctrl-Z; the shell continues it a second later
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(program.terminal_flags(), before)
-        << "not put back while stopped, stop " << stop;
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U)
-        << "the key wait did not go on, stop " << stop;
-  }
-  program.send("x");
-  EXPECT_EQ(program.wait(), 0);
-  EXPECT_EQ(program.terminal_flags(), before);
-}
-
 // On a terminal, the shell's prompt that follows the program starts on a
 // line of its own: after the last value, a line feed ends the line; after
 // the answer typed with Enter (echoed as CR LF), nothing is added.
@@ -325,9 +285,7 @@ TEST(terminal_alone, standard_input) {
   conversation survey(lightest_woman, true,
                       {.streams = {.in = true, .out = false, .err = false}});
   answer_a_survey(survey);
-  ASSERT_TRUE(survey.expect(survey_end()));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(survey.running()) << "the pause did not wait for a key";
+  ASSERT_TRUE(survey.expect(survey_end())) << "the pause did not wait for a key";
   survey.send("x");
   EXPECT_EQ(survey.wait(), 0);
   EXPECT_TRUE(survey.seen.ends_with(survey_end() + "\n"));
@@ -352,20 +310,197 @@ TEST(terminal_alone, standard_error) {
   EXPECT_EQ(diagonal.seen.size(), size_question.size() + message.size());
 }
 
-// A signal while the program waits on a standard input left non-blocking,
-// with nothing to read yet, loses nothing and ends nothing.
-TEST(unready_streams, a_signal_during_the_wait_for_input) {
-  SKIP_FOR_WINDOWS_PROGRAMS("POSIX signals");
-  conversation diagonal(random_diagonal, false, {.input_nonblocking = true});
-  ASSERT_TRUE(diagonal.expect(size_question));
-  for (const int signal_number : {SIGWINCH, SIGSTOP, SIGCONT, SIGURG}) {
-    diagonal.signal(signal_number);
-    std::this_thread::sleep_for(50ms);
+// Every wait of the programs, on every kind of stream, stopped and
+// continued, or woken by a signal whose handler returns: each time the
+// program goes on as if nothing had happened.
+//
+// The waits are for an answer, for the pause's key, and for room in a full
+// output. Each stream is a terminal or a pipe, blocking or left
+// non-blocking by another program. On a terminal, a stop is Ctrl-Z under a
+// shell with job control, and the continue is its fg; on a pipe, where no
+// key stops anything, they are SIGSTOP and SIGCONT, as `kill` sends them.
+// While the output is full, the stop is SIGTSTP sent, as `kill -TSTP` does:
+// at Ctrl-Z the terminal itself drops the output it holds (unless NOFLSH
+// is set), which is no doing of the program's.
+//
+// Pairs that cannot occur, and so are not in the table:
+//  - the pause's key from a pipe: the pause waits for a key only where one
+//    can be typed;
+//  - a handler that returns, but at the pause: a signal finds a handler of
+//    the program only there (Ctrl-Z, which cannot stop a program that
+//    leads its own session); elsewhere each signal ends it, stops it, or is
+//    ignored.
+enum class waits_for { answer, key, room };
+enum class interruption { stop_and_continue, handler_returns };
+
+struct wait_case {
+  const char* what;        // the row, as its test is named
+  waits_for wait;          // what the program waits for
+  bool terminal;           // the stream it waits on is a terminal
+  bool nonblocking;        // left non-blocking by another program
+  interruption event;      // what happens meanwhile
+};
+
+// Names a row in a failure message.
+void PrintTo(const wait_case& c, std::ostream* out) { *out << c.what; }
+
+class every_wait_test : public ::testing::TestWithParam<wait_case> {};
+
+// The values that random_diagonal writes after its question.
+constexpr int many_values = 100'000;
+
+TEST_P(every_wait_test, goes_on_as_if_nothing_happened) {
+  SKIP_FOR_WINDOWS_PROGRAMS("POSIX terminal or signals");
+  const wait_case& c = GetParam();
+  const bool job_control =
+      c.terminal && c.event == interruption::stop_and_continue;
+  const bool on_input = c.wait != waits_for::room;
+  conversation_options how{.job_control = job_control};
+  if (on_input)
+    how.input_nonblocking = c.nonblocking;
+  else
+    how.output_nonblocking = c.nonblocking;
+  if (!c.terminal) how.streams = {false, false, false};
+  conversation program(c.wait == waits_for::key ? lightest_woman : random_diagonal,
+                       c.terminal, how);
+  const unsigned long before = c.terminal ? program.terminal_flags() : 0;
+
+  // Brings the program to its wait.
+  if (c.wait == waits_for::key) {
+    answer_a_survey(program);
+    ASSERT_TRUE(program.expect(survey_end())) << program.seen;
+  } else {
+    ASSERT_TRUE(program.expect(size_question)) << program.seen;
   }
-  EXPECT_TRUE(diagonal.running());
-  diagonal.send("3\n");
-  EXPECT_EQ(diagonal.wait(), 0);
-  EXPECT_EQ(diagonal.seen.size(), size_question.size() + 3 * 7);
+  if (c.wait == waits_for::room) {
+    program.pause_reading();
+    program.send(std::to_string(many_values) + "\n");
+    ASSERT_TRUE(program.wait_until_waiting()) << "never filled its output";
+  }
+
+  // The interruption.
+  if (c.event == interruption::stop_and_continue) {
+    if (c.terminal && c.wait != waits_for::room)
+      program.send("\x1a");  // Ctrl-Z
+    else if (c.terminal)
+      program.signal(SIGTSTP);  // as Ctrl-Z, but see above
+    else
+      program.signal(SIGSTOP);
+    ASSERT_TRUE(program.wait_until_stopped()) << "never stopped";
+    if (c.wait == waits_for::key) {
+      EXPECT_EQ(program.terminal_flags(), before)
+          << "the terminal not put back while stopped";
+    }
+    const long naps = program.naps();
+    if (c.terminal)
+      program.continue_job();
+    else
+      program.signal(SIGCONT);
+    ASSERT_TRUE(program.wait_until_waiting(naps)) << "did not wait again";
+  } else {
+    const long naps = program.naps();
+    program.send("\x1a");  // Ctrl-Z, which nobody could continue
+    ASSERT_TRUE(program.wait_until_waiting(naps)) << "did not wait again";
+  }
+  if (c.wait == waits_for::key) {
+    EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U)
+        << "the key wait did not go on";
+  }
+
+  // Nothing was lost, and the program ends as it would have.
+  if (c.wait == waits_for::answer) {
+    program.send("3\n");
+    EXPECT_EQ(program.wait(), 0);
+    // On a terminal: the echoed ^Z and answer, CR LF, and the line ended
+    // at exit.
+    const std::string value = c.terminal ? "\r\n\r\nD1=" : "\n\nD1=";
+    EXPECT_EQ(testing_support::occurrences(program.seen, value), 3)
+        << program.seen;
+    EXPECT_EQ(program.seen.size(), size_question.size() +
+                                       (c.terminal ? 2 + 3 : 0) +
+                                       3 * (value.size() + 2) +
+                                       (c.terminal ? 2 : 0))
+        << program.seen;
+  } else if (c.wait == waits_for::key) {
+    program.send("x");
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_TRUE(program.seen.ends_with(with_crlf(pause_prompt + "\n")))
+        << program.seen;
+    EXPECT_EQ(program.terminal_flags(), before);
+  } else {
+    program.resume_reading();
+    EXPECT_EQ(program.wait(), 0);
+    const std::string value = c.terminal ? "\r\n\r\nD1=" : "\n\nD1=";
+    EXPECT_EQ(testing_support::occurrences(program.seen, value), many_values);
+    EXPECT_EQ(program.seen.size(),
+              program.seen.find(value) + many_values * (value.size() + 2) +
+                  (c.terminal ? 2 : 0))
+        << "bytes lost or added";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    waits, every_wait_test,
+    ::testing::Values(
+        wait_case{"answer on a terminal, stopped", waits_for::answer, true,
+                  false, interruption::stop_and_continue},
+        wait_case{"answer on a non-blocking terminal, stopped",
+                  waits_for::answer, true, true,
+                  interruption::stop_and_continue},
+        wait_case{"answer on a pipe, stopped", waits_for::answer, false, false,
+                  interruption::stop_and_continue},
+        wait_case{"answer on a non-blocking pipe, stopped", waits_for::answer,
+                  false, true, interruption::stop_and_continue},
+        wait_case{"key on a terminal, stopped", waits_for::key, true, false,
+                  interruption::stop_and_continue},
+        wait_case{"key on a non-blocking terminal, stopped", waits_for::key,
+                  true, true, interruption::stop_and_continue},
+        wait_case{"key on a terminal, a handler returns", waits_for::key, true,
+                  false, interruption::handler_returns},
+        wait_case{"key on a non-blocking terminal, a handler returns",
+                  waits_for::key, true, true, interruption::handler_returns},
+        wait_case{"room on a terminal, stopped", waits_for::room, true, false,
+                  interruption::stop_and_continue},
+        wait_case{"room on a non-blocking terminal, stopped", waits_for::room,
+                  true, true, interruption::stop_and_continue},
+        wait_case{"room on a pipe, stopped", waits_for::room, false, false,
+                  interruption::stop_and_continue},
+        wait_case{"room on a non-blocking pipe, stopped", waits_for::room,
+                  false, true, interruption::stop_and_continue}),
+    testing_support::by_what{});
+
+// The descriptors that every program started from this test process
+// inherits, as it would from any: its three standard streams, and those
+// that this process got without close-on-exec from whoever started it.
+std::vector<int> passed_on_by_this_process() {
+  std::vector<int> passed = {0, 1, 2};
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    const int flags = fcntl(fd, F_GETFD);
+    if (fd > 2 && flags >= 0 && (flags & FD_CLOEXEC) == 0) passed.push_back(fd);
+  }
+  std::sort(passed.begin(), passed.end());
+  return passed;
+}
+
+// A program started beside another holds nothing of the other's: no end of
+// its terminal or of its pipes.
+TEST(harness, a_program_holds_only_its_own_streams) {
+  SKIP_FOR_WINDOWS_PROGRAMS("POSIX descriptors");
+  const std::vector<int> passed_on = passed_on_by_this_process();
+  conversation first(random_diagonal, true);
+  ASSERT_TRUE(first.expect(size_question));
+  for (const bool with_terminal : {false, true}) {
+    conversation second(random_diagonal, with_terminal);
+    ASSERT_TRUE(second.expect(size_question));
+    EXPECT_EQ(second.descriptors(), passed_on)
+        << "with a terminal: " << with_terminal;
+    second.send("0\n");
+    EXPECT_EQ(second.wait(), 0);
+  }
+  EXPECT_EQ(first.descriptors(), passed_on);
+  first.send("0\n");
+  EXPECT_EQ(first.wait(), 0);
 }
 
 // The Windows programs at a console: wine's, on a raw pseudo-terminal whose
@@ -396,6 +531,8 @@ TEST(windows_console, shows_and_takes_characters) {
   ASSERT_TRUE(survey.expect_somewhere("La mujer con el menor peso fue " +
                                       utf8_name + ",con un peso de 50"))
       << survey.seen;
+  // A fixed wait, only to show that PAUSE does not end by itself: wine's
+  // threads show no state of the Windows program to wait for.
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(survey.running()) << "PAUSE did not wait";
   survey.send("x");

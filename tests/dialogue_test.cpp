@@ -113,8 +113,7 @@ TEST(both_programs, end_at_once_without_standard_input) {
 }
 
 TEST(lightest_woman, a_huge_name_line_keeps_memory_small) {
-  // Written in blocks, so that the test itself stays small: a child's peak
-  // counts the memory it had before it started the program.
+  // Written in blocks, so that the test itself stays small.
   const int answers = memfd_create("answers", 0);
   const std::string block(1 << 16, 'x');
   for (int i = 0; i < 20'000'000 / (1 << 16); ++i)
@@ -122,7 +121,8 @@ TEST(lightest_woman, a_huge_name_line_keeps_memory_small) {
   const std::string rest = "\nf\n50\n2\n" + quiet_days(4);
   ASSERT_EQ(write(answers, rest.data(), rest.size()), ssize_t(rest.size()));
   lseek(answers, 0, SEEK_SET);
-  const auto result = run(lightest_woman, testing_support::input::open_file{answers});
+  const auto result = run(lightest_woman, testing_support::input::open_file{answers},
+                          {.measure_memory = memory_is_measurable()});
   close(answers);
   EXPECT_TRUE(a_whole_survey(
       result.out, questions({1, 1, 1, 1, 1}) + report(std::string(127, 'x'), 50)));
@@ -343,8 +343,9 @@ TEST(random_diagonal, this_build_and_the_one_under_test_agree) {
 
 TEST(random_diagonal, holds_only_the_diagonal) {
   if (!memory_is_measurable()) GTEST_SKIP() << "memory is not measurable here";
-  const auto result = run(random_diagonal, "100000\n");
+  const auto result = run(random_diagonal, "100000\n", {.measure_memory = true});
   EXPECT_EQ(result.status, 0);
+  EXPECT_GT(result.peak_memory_kib, 0);
   EXPECT_LT(result.peak_memory_kib, 64 * 1024);
 }
 
