@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,9 +239,11 @@ TEST(terminal, random_diagonal_leaves_the_prompt_on_a_line_of_its_own) {
   ASSERT_TRUE(diagonal.expect(size_question));
   diagonal.send("3\n");
   EXPECT_EQ(diagonal.wait(), 0);
-  const std::string values = diagonal.seen.substr(size_question.size());
-  ASSERT_EQ(values.size(), 3 + 3 * 9 + 2) << values;
-  EXPECT_EQ(values.substr(values.size() - 7), "D1=" + values.substr(values.size() - 4, 2) + "\r\n");
+  // The echoed answer, three values, and the line feed that ends the last.
+  EXPECT_TRUE(std::regex_match(
+      diagonal.seen.substr(size_question.size()),
+      std::regex("3\r\n(\r\n\r\nD1=[2-9][0-9]){3}\r\n")))
+      << diagonal.seen;
 
   conversation none(random_diagonal, true);
   ASSERT_TRUE(none.expect(size_question));

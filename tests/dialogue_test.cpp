@@ -343,7 +343,11 @@ TEST(random_diagonal, this_build_and_the_one_under_test_agree) {
 
 TEST(random_diagonal, holds_only_the_diagonal) {
   if (!memory_is_measurable()) GTEST_SKIP() << "memory is not measurable here";
+  // The test holds more than the limit itself: the figure is the program's
+  // alone.
+  std::vector<char> held(96 << 20, 1);
   const auto result = run(random_diagonal, "100000\n", {.measure_memory = true});
+  EXPECT_EQ(held.back(), 1);
   EXPECT_EQ(result.status, 0);
   EXPECT_GT(result.peak_memory_kib, 0);
   EXPECT_LT(result.peak_memory_kib, 64 * 1024);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -187,19 +188,44 @@ TEST(reads, take_in_a_line_only_when_the_last_is_consumed) {
   }
 }
 
-// However long a line, the buffer never grows past its capacity.
+// A script read into a buffer that lies between guard bytes, with every
+// fill asked to stay inside that buffer.
+struct guarded_script {
+  script source;            // the input
+  const char* begin;        // the buffer's first byte
+  const char* end;          // one past its last
+  bool stayed_inside = true;  // whether every fill asked for room in it
+};
+std::size_t fill_inside(void* context, char* into, std::size_t room) {
+  auto& guarded = *static_cast<guarded_script*>(context);
+  if (into < guarded.begin || into + room > guarded.end)
+    guarded.stayed_inside = false;
+  return fill_from_script(&guarded.source, into, room);
+}
+
+// However long a line, the reads keep to the buffer they are given: no fill
+// asks for room past its end, and the bytes around it stay as they were.
+// The source hands out fewer bytes than there is room for, so that fills
+// come with part of the buffer held.
 TEST(reads, hold_no_more_than_the_capacity) {
   const std::string text = std::string(1'000'000, 'x') + "\n7\n";
-  script source{text, 4096};
-  std::array<char, 16> room{};
-  console::input in{.fill = fill_from_script, .context = &source,
-                    .buffer = room};
+  constexpr std::size_t capacity = console::input_buffer_minimum;
+  std::array<char, capacity + 64> arena{};
+  arena.fill('#');
+  const std::span<char> room(arena.data() + 32, capacity);
+  guarded_script guarded{{text, 5}, room.data(), room.data() + capacity};
+  console::input in{.fill = fill_inside, .context = &guarded, .buffer = room};
   std::array<char, 9> line{};
   std::int32_t value = 0;
   EXPECT_EQ(console::read_line(in, line), answer::given);
+  EXPECT_STREQ(line.data(), "xxxxxxxx");
   EXPECT_EQ(console::read_int(in, value), answer::given);
   EXPECT_EQ(value, 7);
-  EXPECT_LE(in.stop, room.size());
+  EXPECT_TRUE(guarded.stayed_inside);
+  EXPECT_TRUE(std::all_of(arena.begin(), arena.begin() + 32,
+                          [](char c) { return c == '#'; }));
+  EXPECT_TRUE(std::all_of(arena.begin() + 32 + capacity, arena.end(),
+                          [](char c) { return c == '#'; }));
 }
 
 }  // namespace

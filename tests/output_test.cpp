@@ -26,31 +26,40 @@ bool write_to_sink(void* context, const char* bytes, std::size_t count) {
   return true;
 }
 
+// Each test runs with the least buffer allowed and with the one in use.
+constexpr std::size_t rooms[] = {console::output_buffer_minimum, 65536};
+
 TEST(output, formats_integers_as_percent_d_does) {
-  sink to;
-  std::vector<char> room(65536);
-  console::output out{.write = write_to_sink, .context = &to, .buffer = room};
-  console::print(out, "\nDIA #", 1, " ", 0, " ", -7, " ", INT32_MIN, " ",
-                 INT32_MAX);
-  EXPECT_TRUE(console::flush(out));
-  EXPECT_EQ(to.written, "\nDIA #1 0 -7 -2147483648 2147483647");
+  for (const std::size_t room : rooms) {
+    sink to;
+    std::vector<char> buffer(room);
+    console::output out{.write = write_to_sink, .context = &to, .buffer = buffer};
+    console::print(out, "\nDIA #", 1, " ", 0, " ", -7, " ", INT32_MIN, " ",
+                   INT32_MAX);
+    EXPECT_TRUE(console::flush(out));
+    EXPECT_EQ(to.written, "\nDIA #1 0 -7 -2147483648 2147483647") << room;
+  }
 }
 
 TEST(output, keeps_the_order_of_small_and_large_writes) {
-  sink to;
-  std::vector<char> room(65536);
-  console::output out{.write = write_to_sink, .context = &to, .buffer = room};
   const std::string large(200'000, 'x');
-  std::string expected;
-  for (int i = 0; i < 20'000; ++i) {
-    console::print(out, "\n\nD1=", i);
-    expected += "\n\nD1=" + std::to_string(i);
+  for (const std::size_t room : rooms) {
+    sink to;
+    std::vector<char> buffer(room);
+    console::output out{.write = write_to_sink, .context = &to, .buffer = buffer};
+    std::string expected;
+    for (int i = 0; i < 20'000; ++i) {
+      console::print(out, "\n\nD1=", i);
+      expected += "\n\nD1=" + std::to_string(i);
+    }
+    console::put(out, large.data(), large.size());
+    console::print(out, "end");
+    console::flush(out);
+    EXPECT_TRUE(to.written == expected + large + "end") << room;
+    if (room == 65536) {
+      EXPECT_LT(to.writes, 10);  // a few large writes, not one per print
+    }
   }
-  console::put(out, large.data(), large.size());
-  console::print(out, "end");
-  console::flush(out);
-  EXPECT_EQ(to.written, expected + large + "end");
-  EXPECT_LT(to.writes, 10);  // a few large writes, not one per print
 }
 
 // What may be printed: texts (the program's own string literals, or as
@@ -80,7 +89,7 @@ TEST(output, own_texts_in_the_form_of_their_stream) {
       {console::own_text_form::ascii, "tamano e -1 Bego\xC3\xB1" "a"},
   };
   for (const auto& c : cases) {
-    for (const std::size_t room : {console::output_buffer_minimum, std::size_t{65536}}) {
+    for (const std::size_t room : rooms) {
       sink to;
       std::vector<char> buffer(room);
       console::output out{.write = write_to_sink, .context = &to,
@@ -94,16 +103,18 @@ TEST(output, own_texts_in_the_form_of_their_stream) {
 }
 
 TEST(output, stays_failed_once_a_write_fails) {
-  sink to;
-  to.broken = true;
-  std::vector<char> room(65536);
-  console::output out{.write = write_to_sink, .context = &to, .buffer = room};
-  console::print(out, "lost");
-  EXPECT_FALSE(console::flush(out));
-  to.broken = false;
-  console::print(out, "also lost");
-  EXPECT_FALSE(console::flush(out));
-  EXPECT_EQ(to.written, "");
+  for (const std::size_t room : rooms) {
+    sink to;
+    to.broken = true;
+    std::vector<char> buffer(room);
+    console::output out{.write = write_to_sink, .context = &to, .buffer = buffer};
+    console::print(out, "lost, and longer than the least buffer");
+    EXPECT_FALSE(console::flush(out)) << room;
+    to.broken = false;
+    console::print(out, "also lost");
+    EXPECT_FALSE(console::flush(out)) << room;
+    EXPECT_EQ(to.written, "") << room;
+  }
 }
 
 }  // namespace
