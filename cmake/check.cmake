@@ -1,6 +1,6 @@
-# Builds every configuration and runs all of its tests, then the static
-# analysis, on a machine that cmake/setup.sh has set up (cmake/test.sh, the
-# test command, does both):
+# Builds every configuration and runs all of its tests, then the coverage
+# report and the static analysis, on a machine that cmake/setup.sh has set
+# up (cmake/test.sh, the test command, does both):
 #   cmake -P cmake/check.cmake
 # Stops at the first configuration that fails.
 set(presets default clang sanitize afl windows-x86 windows-x64)
@@ -22,6 +22,11 @@ foreach(preset IN LISTS presets)
   run("${preset}: build" "${CMAKE_COMMAND}" --build --preset ${preset})
   run("${preset}: test" "${CMAKE_CTEST_COMMAND}" --preset ${preset})
 endforeach()
+
+# Which lines and branches of the programs the tests run: a report to read,
+# not a gate.
+message(STATUS "=== coverage: build, test, report")
+run("coverage" "${CMAKE_COMMAND}" --workflow --preset coverage)
 
 # Static analysis of the programs and their console layer, each file with
 # the flags of a build that compiles it: the `clang` build's for this

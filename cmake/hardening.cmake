@@ -30,10 +30,13 @@ function(add_link_flags_if_taken)
   add_link_options(${flags})
 endfunction()
 
-# No path of this machine's in the programs (nor in their debugging data).
-add_compile_flags_if_taken(
-  "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
-  "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+# No path of this machine's in the programs (nor in their debugging data);
+# but for the coverage build, whose report must find the sources.
+if(NOT COVERAGE)
+  add_compile_flags_if_taken(
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+    "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+endif()
 
 if(NOT SANITIZE AND NOT AFL)
   add_compile_flags_if_taken(-fstack-protector-strong)

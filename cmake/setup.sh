@@ -25,6 +25,8 @@ packages=(
   afl++ valgrind                  # fuzzing the programs; memcheck
   clang-tidy cppcheck             # static analysis
   locales                         # an ISO-8859-1 locale, made for a test
+  gcovr                           # the coverage report
+  stress-ng                       # both cores kept busy, to try the tests so
 )
 # 32-bit wine, beside wine64: the loader of the 32-bit programs, and the
 # 32-bit program tried to learn whether the kernel runs them.
