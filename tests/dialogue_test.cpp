@@ -305,7 +305,9 @@ void in_the_same_second(const command& first, const std::string& first_size,
                         Compare compare) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     // Start a little past a second's beginning: wine's clock may lag ours
-    // by some milliseconds, and must not see the second before.
+    // by some milliseconds, and must not see the second before. These
+    // sleeps wait for a time of the clock, which is what the test is about,
+    // not for anything a program does.
     const auto now = std::chrono::system_clock::now();
     const auto into_second = now.time_since_epoch() % std::chrono::seconds(1);
     if (into_second < 100ms)
