@@ -3,7 +3,8 @@
 # up (cmake/test.sh, the test command, does both):
 #   cmake -P cmake/check.cmake
 # Stops at the first configuration that fails.
-set(presets default clang sanitize afl windows-x86 windows-x64)
+set(presets default clang sanitize afl windows-x86 windows-x64
+  linux-arm64 linux-armhf linux-i386)
 
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 

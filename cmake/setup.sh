@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for the tests: the packages they need, and
-# what running 32-bit Windows programs takes (32-bit wine). Only where the
+# Sets up a Debian 12 machine for the tests: the packages they need, the
+# cross compilers and qemu-user of the Linux builds for other processors,
+# and what running 32-bit Windows programs takes (32-bit wine). Only where the
 # kernel cannot run a 32-bit program itself, as on virtual machines whose
 # hypervisor refuses 32-bit code, are they run through qemu's user-mode
 # emulation of i386, registered with the kernel's binfmt_misc; a machine
@@ -27,6 +28,15 @@ packages=(
   locales                         # an ISO-8859-1 locale, made for a test
   gcovr                           # the coverage report
   stress-ng                       # both cores kept busy, to try the tests so
+)
+# The Linux builds for other processors: Debian's cross compilers, each
+# with its sysroot, and qemu's user-mode emulation, which the tests name
+# before each program (nothing is registered with the kernel for them).
+# Installed last, without what they recommend: where 32-bit programs need
+# qemu, the one from backports below comes first.
+cross_packages=(
+  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
+  qemu-user
 )
 # 32-bit wine, beside wine64: the loader of the 32-bit programs, and the
 # 32-bit program tried to learn whether the kernel runs them.
@@ -96,7 +106,9 @@ missing_emulation() {
 # is installed and the kernel cannot run it.
 missing() {
   local package
-  for package in $(not_installed "${packages[@]}"); do echo "package $package"; done
+  for package in $(not_installed "${packages[@]}" "${cross_packages[@]}"); do
+    echo "package $package"
+  done
   dpkg --print-foreign-architectures | grep -qx i386 ||
     echo "the i386 architecture in dpkg"
   if [[ -n $(not_installed "${i386_packages[@]}") ]]; then
@@ -194,6 +206,15 @@ else
     handler_registered || fail "binfmt_misc handler $handler is not enabled"
   fi
   runs_32_bit || fail "$wine32_loader still does not run through $interpreter"
+fi
+
+wanted=$(not_installed "${cross_packages[@]}")
+if [[ -n $wanted ]]; then
+  update_once
+  echo "setup: installing" $wanted
+  # shellcheck disable=SC2086
+  apt-get install -y -q --no-install-recommends $wanted ||
+    fail "apt-get install of $(echo $wanted) failed"
 fi
 
 echo "setup: the machine has everything the tests need"

@@ -33,12 +33,12 @@ using namespace std::chrono_literals;
 
 // Under the sanitizers, memory figures measure their bookkeeping, not ours,
 // and their shadow memory needs more address space than any limit we set;
-// under wine, they measure wine.
+// under wine or qemu, they measure the launcher, which also needs more.
 bool memory_is_measurable() {
 #ifdef BUILT_WITH_SANITIZERS
   return false;
 #else
-  return !testing_support::testing_windows_programs();
+  return !testing_support::testing_another_platform();
 #endif
 }
 

@@ -1,7 +1,8 @@
 // The programs under test, named in one place for every test file: this
 // build's own, or, when the environment names them, a build for another
 // platform and the launcher that runs it:
-//   DIALOGUE_LAUNCHER   a program that runs them, such as wine64
+//   DIALOGUE_LAUNCHER   what runs them, words parted by spaces, such as
+//                       wine64, or qemu-arm -L /usr/arm-linux-gnueabihf
 //   LIGHTEST_WOMAN      the lightest_woman to test
 //   RANDOM_DIAGONAL     the random_diagonal to test
 //   DIALOGUE_PLATFORM   "windows" when they are Windows programs
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "child.h"
@@ -20,9 +22,12 @@ namespace testing_support {
 inline command under_test(const char* variable, const char* built) {
   const char* chosen = std::getenv(variable);
   if (chosen == nullptr) return {built};
+  command program;
   const char* launcher = std::getenv("DIALOGUE_LAUNCHER");
-  if (launcher == nullptr || *launcher == '\0') return {chosen};
-  return {launcher, chosen};
+  std::istringstream words(launcher == nullptr ? "" : launcher);
+  for (std::string word; words >> word;) program.push_back(word);
+  program.emplace_back(chosen);
+  return program;
 }
 
 // The two programs under test.

@@ -38,25 +38,7 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   return()
 endif()
 
-# The dialogue tests, built for this machine in a folder of this build's own
-# with the machine's own compiler.
-include(ExternalProject)
-ExternalProject_Add(host_dialogue_test
-  SOURCE_DIR "${PROJECT_SOURCE_DIR}"
-  BINARY_DIR "${CMAKE_BINARY_DIR}/host"
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
-    -DWARNINGS_AS_ERRORS=${WARNINGS_AS_ERRORS}
-  BUILD_COMMAND "${CMAKE_COMMAND}" --build <BINARY_DIR> --target dialogue_test
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND ""
-  USES_TERMINAL_BUILD ON)
-set(host_dialogue_test "${CMAKE_BINARY_DIR}/host/tests/dialogue_test")
-
-# All of them, in two halves run side by side (GoogleTest's shards). Those
-# that need what only POSIX has skip themselves, saying so.
-foreach(shard 0 1)
-  add_test(NAME windows.dialogues.${shard} COMMAND "${host_dialogue_test}")
-  set_tests_properties(windows.dialogues.${shard} PROPERTIES
-    FIXTURES_REQUIRED wine TIMEOUT 600
-    ENVIRONMENT "${wine_environment};DIALOGUE_LAUNCHER=${CMAKE_CROSSCOMPILING_EMULATOR};LIGHTEST_WOMAN=$<TARGET_FILE:lightest_woman>;RANDOM_DIAGONAL=$<TARGET_FILE:random_diagonal>;DIALOGUE_PLATFORM=windows;GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=${shard}")
-endforeach()
+include(host_dialogues.cmake)
+add_host_dialogue_tests(windows.dialogues windows ${wine_environment})
+set_tests_properties(windows.dialogues.0 windows.dialogues.1 PROPERTIES
+  FIXTURES_REQUIRED wine)
