@@ -17,6 +17,22 @@ function(run what)
   endif()
 endfunction()
 
+# Runs clang-tidy with ARGN, leaving out of what it says the count of the
+# warnings it found in system headers and suppressed ("N warnings
+# generated."), which is no finding; stops everything if it fails.
+function(clang_tidy what)
+  execute_process(COMMAND clang-tidy --quiet ${ARGN}
+    WORKING_DIRECTORY "${source_dir}" RESULT_VARIABLE failed
+    ERROR_VARIABLE said)
+  string(REGEX REPLACE "[0-9]+ warnings? generated\\.\n" "" said "${said}")
+  if(NOT said STREQUAL "")
+    message("${said}")
+  endif()
+  if(failed)
+    message(FATAL_ERROR "${what} failed")
+  endif()
+endfunction()
+
 foreach(preset IN LISTS presets)
   message(STATUS "=== ${preset}: configure, build, test")
   run("${preset}: configure" "${CMAKE_COMMAND}" --preset ${preset})
@@ -41,7 +57,7 @@ set(posix_sources ${sources})
 list(FILTER posix_sources EXCLUDE REGEX "-win32\\.cpp$")
 set(windows_sources ${sources})
 list(FILTER windows_sources EXCLUDE REGEX "-posix\\.cpp$")
-run("clang-tidy (this machine)" clang-tidy --quiet -p build/clang ${posix_sources})
+clang_tidy("clang-tidy (this machine)" -p build/clang ${posix_sources})
 
 file(READ "${source_dir}/build/windows-x86/compile_commands.json" commands)
 string(JSON command GET "${commands}" 0 command)
@@ -55,7 +71,7 @@ set(windows_arguments --extra-arg=--target=i686-w64-mingw32)
 foreach(headers IN LISTS cxx_headers)
   list(APPEND windows_arguments "--extra-arg=-isystem${headers}")
 endforeach()
-run("clang-tidy (Windows)" clang-tidy --quiet -p build/windows-x86
+clang_tidy("clang-tidy (Windows)" -p build/windows-x86
   ${windows_arguments} ${windows_sources})
 
 run(cppcheck cppcheck --enable=warning,performance,portability,style

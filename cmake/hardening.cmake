@@ -2,7 +2,8 @@
 # (dpkg-buildflags with hardening=+all): the programs read whatever a user
 # or a script hands them.
 #
-# - Linux (and other ELF systems): stack protector, _FORTIFY_SOURCE=2,
+# - Linux (and other ELF systems): stack protector, _FORTIFY_SOURCE=2
+#   (unless the builder or the compiler sets a level of its own),
 #   stack clash protection, control-flow protection, PIE, and relocations
 #   made read-only with every symbol bound at start-up (relro, now).
 # - Windows: the stack protector, its support library linked statically
@@ -41,10 +42,17 @@ endif()
 if(NOT SANITIZE AND NOT AFL)
   add_compile_flags_if_taken(-fstack-protector-strong)
   # Glibc's and mingw-w64's checked string functions; they need the
-  # optimizer, which every build but Debug has. A compiler that defines it
-  # already gets ours instead.
-  add_compile_options(
-    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  # optimizer, which every build but Debug has. Only where neither the
+  # builder's flags nor the compiler set a level already: theirs may be
+  # higher, and is never lowered.
+  separate_arguments(builder_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${builder_flags} -O2 -dM -E
+      -x c++ /dev/null
+    OUTPUT_VARIABLE predefined ERROR_QUIET)
+  if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE" AND
+     NOT predefined MATCHES "#define _FORTIFY_SOURCE")
+    add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+  endif()
   if(WIN32)
     add_link_flags_if_taken(-fstack-protector-strong
       -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va
