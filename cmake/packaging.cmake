@@ -88,10 +88,17 @@ escribe la diagonal de una matriz cuadrada llena de números al azar.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
-# Debian: the package's dependencies are read off the programs themselves.
+# Debian: the package's dependencies are read off the programs themselves
+# (dpkg-shlibdeps, which for another processor reads the libraries that
+# Debian's multiarch packages of it install, set up by cmake/setup.sh). A
+# build for another processor names its architecture; this machine's own
+# is asked of dpkg.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(debian_architecture)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
+endif()
 
 # Windows: one folder, named for the package and its platform.
 if(WIN32)

@@ -37,7 +37,13 @@ packages=(
 cross_packages=(
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
   qemu-user
+  # Debian's own C and C++ run-times of each (multiarch), from which
+  # dpkg-shlibdeps computes the dependencies of each .deb
+  libstdc++6:arm64 libstdc++6:armhf libstdc++6:i386
 )
+# The architectures whose packages dpkg takes besides the machine's own:
+# i386 for 32-bit wine, and all three for the run-times above.
+foreign_architectures=(i386 arm64 armhf)
 # 32-bit wine, beside wine64: the loader of the 32-bit programs, and the
 # 32-bit program tried to learn whether the kernel runs them.
 i386_packages=(wine32:i386)
@@ -105,12 +111,14 @@ missing_emulation() {
 # What is missing, one line each. Emulation is asked for only once wine32
 # is installed and the kernel cannot run it.
 missing() {
-  local package
+  local package architecture
   for package in $(not_installed "${packages[@]}" "${cross_packages[@]}"); do
     echo "package $package"
   done
-  dpkg --print-foreign-architectures | grep -qx i386 ||
-    echo "the i386 architecture in dpkg"
+  for architecture in "${foreign_architectures[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+      echo "the $architecture architecture in dpkg"
+  done
   if [[ -n $(not_installed "${i386_packages[@]}") ]]; then
     for package in $(not_installed "${i386_packages[@]}"); do echo "package $package"; done
   elif ! runs_32_bit; then
@@ -137,11 +145,14 @@ update_once() {
   updated=yes
 }
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  echo "setup: adding the i386 architecture"
-  dpkg --add-architecture i386 || fail "dpkg --add-architecture i386 failed"
-  updated=no
-fi
+for architecture in "${foreign_architectures[@]}"; do
+  if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+    echo "setup: adding the $architecture architecture"
+    dpkg --add-architecture "$architecture" ||
+      fail "dpkg --add-architecture $architecture failed"
+    updated=no
+  fi
+done
 
 wanted=$(not_installed "${packages[@]}" "${i386_packages[@]}")
 if [[ -n $wanted ]]; then

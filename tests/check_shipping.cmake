@@ -1,12 +1,14 @@
 # Installs the build in BUILD_DIR into a scratch folder and packs it with
 # cpack, then checks that both hold exactly the files of PLATFORM (linux or
 # windows), and, on Linux, that each manual page renders with no warning,
-# that lintian finds nothing to say of the .deb (overrides included) and
+# that the .deb is marked for ARCHITECTURE, that lintian finds nothing to
+# say of it (overrides included) and
 # that its programs are hardened as Debian's are (with HARDENED); on
 # Windows, that each program is hardened (DYNAMIC_BASE, NX_COMPAT,
 # HIGH_ENTROPY_VA on x64, the stack protector) and carries its version
 # resource.
 #   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... [-DHARDENED=ON]
+#         [-DARCHITECTURE=...] (Linux: Debian's name of it)
 #         [-DOBJDUMP=... -DVERSION=... -DHOLDER=...] -P check_shipping.cmake
 
 set(scratch "${BUILD_DIR}/shipping-check")
@@ -114,6 +116,18 @@ foreach(file IN LISTS files)
   endif()
 endforeach()
 expect_files("${package}" "${listing}" ${files})
+
+# A .deb is marked for the architecture of its programs (ARCHITECTURE), in
+# its name and in its control file.
+if(PLATFORM STREQUAL "linux")
+  execute_process(COMMAND dpkg-deb -f "${package}" Architecture
+    OUTPUT_VARIABLE marked OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(name "${package}" NAME)
+  if(NOT marked STREQUAL ARCHITECTURE OR
+     NOT name MATCHES "_${ARCHITECTURE}\\.deb$")
+    fail("${name} is not marked for ${ARCHITECTURE}" "Architecture: ${marked}")
+  endif()
+endif()
 
 # lintian: no error, no warning, and no override hiding one.
 if(PLATFORM STREQUAL "linux")

@@ -15,24 +15,11 @@ add_test(NAME windows.console_executables
     -P "${CMAKE_CURRENT_SOURCE_DIR}/check_executables.cmake")
 set_tests_properties(windows.console_executables PROPERTIES TIMEOUT 60)
 
-# What `cmake --install` and `cpack -G ZIP` ship.
-add_test(NAME windows.shipping
-  COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-    -DPLATFORM=windows "-DCPACK=${CMAKE_CPACK_COMMAND}"
-    "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DVERSION=${PROJECT_VERSION}"
-    "-DHOLDER=${holder}"
-    -P "${CMAKE_CURRENT_SOURCE_DIR}/check_shipping.cmake")
-
-# The same commit builds to the same .zip and .exe files, byte for byte.
-add_test(NAME windows.reproducible
-  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" -DGENERATOR=ZIP
-    "-DCPACK=${CMAKE_CPACK_COMMAND}" "-DCXX=${CMAKE_CXX_COMPILER}"
-    "-DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
-    "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-    -P "${CMAKE_CURRENT_SOURCE_DIR}/check_reproducible.cmake")
-set_tests_properties(windows.shipping windows.reproducible PROPERTIES
-  TIMEOUT 300)
+# What `cmake --install` and `cpack -G ZIP` ship, and the same commit built
+# twice to the same .zip and .exe files, byte for byte.
+include(shipping.cmake)
+add_shipping_tests(windows. windows ZIP "-DOBJDUMP=${CMAKE_OBJDUMP}"
+  "-DVERSION=${PROJECT_VERSION}" "-DHOLDER=${holder}")
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   return()
