@@ -30,13 +30,11 @@ packages=(
   stress-ng                       # both cores kept busy, to try the tests so
 )
 # The Linux builds for other processors: Debian's cross compilers, each
-# with its sysroot, and qemu's user-mode emulation, which the tests name
-# before each program (nothing is registered with the kernel for them).
-# Installed last, without what they recommend: where 32-bit programs need
-# qemu, the one from backports below comes first.
+# with its sysroot; their programs run under qemu-user (below), which the
+# tests name before each program (nothing is registered with the kernel
+# for them).
 cross_packages=(
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-  qemu-user
   # Debian's own C and C++ run-times of each (multiarch), from which
   # dpkg-shlibdeps computes the dependencies of each .deb
   libstdc++6:arm64 libstdc++6:armhf libstdc++6:i386
@@ -48,9 +46,11 @@ foreign_architectures=(i386 arm64 armhf)
 # 32-bit program tried to learn whether the kernel runs them.
 i386_packages=(wine32:i386)
 wine32_loader=/usr/lib/wine/wine
-# Where it cannot: qemu-user from the backports suite (bookworm's own qemu,
-# 7.2, ignores the fixed-address mappings that wine asks for, and takes some
-# 50 s a run), and binfmt-support's update-binfmts to register it.
+# qemu's user-mode emulation, from the backports suite, for the Linux builds
+# for other processors and, where the kernel cannot run 32-bit programs, for
+# 32-bit wine (bookworm's own qemu, 7.2, ignores the fixed-address mappings
+# that wine asks for, and takes some 50 s a run); binfmt-support's
+# update-binfmts registers it for the latter alone.
 backports_packages=(qemu-user)
 emulation_packages=(binfmt-support)
 backports_suite=bookworm-backports
@@ -96,14 +96,19 @@ runs_32_bit() {
   timeout 120 "$wine32_loader" --version >/dev/null 2>&1
 }
 
-# What running 32-bit programs through qemu still lacks, one line each.
-missing_emulation() {
+# What qemu-user still lacks, one line each.
+missing_qemu() {
   local package
-  for package in $(not_installed "${emulation_packages[@]}"); do echo "package $package"; done
   has_backports || echo "apt source $backports_suite"
   for package in $(not_installed "${backports_packages[@]}"); do
     echo "package $package (from $backports_suite)"
   done
+}
+
+# What running 32-bit programs through qemu still lacks, one line each.
+missing_emulation() {
+  local package
+  for package in $(not_installed "${emulation_packages[@]}"); do echo "package $package"; done
   [[ -e $binfmt_dir/register ]] || echo "binfmt_misc mounted at $binfmt_dir"
   handler_registered || echo "binfmt_misc handler $handler"
 }
@@ -115,6 +120,7 @@ missing() {
   for package in $(not_installed "${packages[@]}" "${cross_packages[@]}"); do
     echo "package $package"
   done
+  missing_qemu
   for architecture in "${foreign_architectures[@]}"; do
     dpkg --print-foreign-architectures | grep -qx "$architecture" ||
       echo "the $architecture architecture in dpkg"
@@ -162,19 +168,11 @@ if [[ -n $wanted ]]; then
   apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
 fi
 
-if runs_32_bit; then
-  echo "setup: 32-bit programs run here (natively, or through an emulator registered before): nothing to register"
-else
-  echo "setup: $wine32_loader does not run here: running 32-bit programs through qemu"
-  wanted=$(not_installed "${emulation_packages[@]}")
-  if [[ -n $wanted ]]; then
-    update_once
-    echo "setup: installing" $wanted
-    # shellcheck disable=SC2086
-    apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
-  fi
+# Adds the backports suite to apt's sources, from the same mirror as the
+# machine's own Debian sources, and installs qemu-user from it, each where
+# missing.
+install_qemu() {
   if ! has_backports; then
-    # The same mirror as the machine's own Debian sources.
     mirror=$(awk '/^URIs:/ && $2 ~ /debian\/?$/ { print $2; exit }' \
       /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
     [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' \
@@ -187,15 +185,28 @@ else
       >"$backports_source" || fail "could not write $backports_source"
     updated=no
   fi
-
   wanted=$(not_installed "${backports_packages[@]}")
   if [[ -n $wanted ]]; then
     update_once
     echo "setup: installing" $wanted "from $backports_suite"
     # shellcheck disable=SC2086
-    apt-get install -y -q -t "$backports_suite" $wanted ||
+    apt-get install -y -q --no-install-recommends -t "$backports_suite" $wanted ||
       fail "apt-get install -t $backports_suite of $(echo $wanted) failed"
   fi
+}
+
+if runs_32_bit; then
+  echo "setup: 32-bit programs run here (natively, or through an emulator registered before): nothing to register"
+else
+  echo "setup: $wine32_loader does not run here: running 32-bit programs through qemu"
+  wanted=$(not_installed "${emulation_packages[@]}")
+  if [[ -n $wanted ]]; then
+    update_once
+    echo "setup: installing" $wanted
+    # shellcheck disable=SC2086
+    apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
+  fi
+  install_qemu
 
   if [[ ! -e $binfmt_dir/register ]]; then
     echo "setup: mounting binfmt_misc"
@@ -219,6 +230,7 @@ else
   runs_32_bit || fail "$wine32_loader still does not run through $interpreter"
 fi
 
+install_qemu
 wanted=$(not_installed "${cross_packages[@]}")
 if [[ -n $wanted ]]; then
   update_once
