@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/pidfd.h>
 #include <sys/resource.h>
@@ -16,12 +17,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 extern char** environ;
 
@@ -230,6 +231,14 @@ bool asleep_on_a_stream(pid_t pid) {
   return false;
 }
 
+// Whether the pipe read at `fd` holds so much that a write of PIPE_BUF
+// bytes would not fit.
+bool leaves_no_room(int fd) {
+  int held = 0;
+  const int capacity = fcntl(fd, F_GETPIPE_SZ);
+  return ioctl(fd, FIONREAD, &held) == 0 && capacity - held < PIPE_BUF;
+}
+
 // How many times process `pid` has gone to sleep of its own accord.
 long naps_of(pid_t pid) {
   const std::string status = proc_text(pid, "status");
@@ -245,7 +254,8 @@ struct reading {
   descriptor from;               // the reading end, or -1 once done
   std::string* into;             // the text it adds to
   std::size_t stops_after = 0;   // closed after this many bytes (0: never)
-  std::size_t pause_every = 0;   // a pause after each this many (0: never)
+  std::size_t pause_every = 0;   // left full after each this many (0: never)
+  bool held = false;             // left unread until its pipe is full
 };
 
 // A started program, with every descriptor the test keeps of it. All of
@@ -350,10 +360,15 @@ class child {
     const auto now = clock::now();
     const bool feeding = feed_.get() >= 0 && now >= feed_from_;
     if (feeding && to_write_.empty() && close_when_written_) feed_.close();
+    for (reading& r : readings_) {
+      if (r.held && (exited_ || leaves_no_room(r.from.get()) ||
+                     asleep_on_a_stream(pid_)))
+        r.held = false;
+    }
     std::vector<pollfd> watched;
     watched.push_back({ended_.get(), POLLIN, 0});
     for (const reading& r : readings_)
-      watched.push_back({reading_ ? r.from.get() : -1, POLLIN, 0});
+      watched.push_back({reading_ && !r.held ? r.from.get() : -1, POLLIN, 0});
     const bool writing = feed_.get() >= 0 && feeding && !to_write_.empty();
     watched.push_back({writing ? feed_.get() : -1, POLLOUT, 0});
     if (feed_.get() >= 0 && !feeding) wake = std::min(wake, feed_from_);
@@ -369,7 +384,7 @@ class child {
     if ((watched[0].revents & POLLIN) != 0) exited_ = true;
     for (std::size_t i = 0; i < readings_.size() && reading_; ++i) {
       reading& r = readings_[i];
-      if (r.from.get() < 0) continue;
+      if (r.from.get() < 0 || r.held) continue;
       if (watched[i + 1].revents == 0 && !exited_) continue;
       char block[65536];
       const ssize_t got = read(r.from.get(), block, sizeof block);
@@ -385,9 +400,9 @@ class child {
       r.into->append(block, static_cast<std::size_t>(got));
       seen_ += static_cast<std::size_t>(got);
       if (r.stops_after != 0 && r.into->size() >= r.stops_after) r.from.close();
-      if (r.pause_every != 0 &&
-          before / r.pause_every != r.into->size() / r.pause_every)
-        std::this_thread::sleep_for(2ms);  // a reader busy elsewhere
+      // A reader busy elsewhere: the program finds its output full.
+      r.held = r.pause_every != 0 &&
+               before / r.pause_every != r.into->size() / r.pause_every;
     }
     if (seen_ > output_cap_ && !overflowed_) {
       overflowed_ = true;

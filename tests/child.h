@@ -58,8 +58,9 @@ struct captured {};  // a pipe that the test reads to its end
 struct reader_stops {  // a pipe whose reader closes it after `after` bytes
   std::size_t after;
 };
-struct slow_reader {  // a non-blocking pipe, read with a pause now and then
-  std::size_t pause_every;  // bytes between pauses
+struct slow_reader {  // a non-blocking pipe that its reader leaves full
+  std::size_t pause_every;  // after each this many bytes, until the program
+                            // waits on it (or on its input), or ends
 };
 struct named {  // the file at `path`, such as /dev/full
   std::string path;
