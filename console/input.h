@@ -13,7 +13,7 @@
 namespace console {
 
 // What became of a read.
-enum class answer {
+enum class answer : std::uint8_t {
   given,         // the answer was read and stored
   not_a_number,  // no integer converts; its text stays unread
   end_of_input,  // the input ran out before the answer began
@@ -31,7 +31,7 @@ constexpr std::size_t input_buffer_minimum = 16;
 struct input {
   fill_function fill = nullptr;   // where the bytes come from
   void* context = nullptr;        // handed to `fill` on every call
-  std::span<char> buffer{};       // room for the bytes held
+  std::span<char> buffer;         // room for the bytes held
                                   // (input_buffer_minimum or more)
   std::size_t start = 0;          // first byte in `buffer` not yet consumed
   std::size_t stop = 0;           // one past the last byte held in `buffer`

@@ -17,7 +17,7 @@ using write_function = bool (*)(void* context, const char* bytes,
 constexpr std::size_t output_buffer_minimum = 11;
 
 // How the program's own texts, written in Windows-1252, reach a stream.
-enum class own_text_form {
+enum class own_text_form : std::uint8_t {
   as_is,  // byte for byte: pipes and files, and character sets that hold
           // the letters of our texts at the same bytes (ISO-8859-1, -15)
   utf8,   // in UTF-8, for a locale that wants it
@@ -29,7 +29,7 @@ enum class own_text_form {
 struct output {
   write_function write = nullptr;  // where the bytes go
   void* context = nullptr;         // handed to `write` on every call
-  std::span<char> buffer{};        // room for bytes not yet written
+  std::span<char> buffer;          // room for bytes not yet written
                                    // (output_buffer_minimum or more)
   std::size_t used = 0;            // bytes held in `buffer`
   bool failed = false;             // a write failed; the rest is dropped
