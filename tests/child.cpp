@@ -8,7 +8,6 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/pidfd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -275,7 +274,8 @@ class child {
       : what_(std::move(what)), output_cap_(output_cap) {
     pid_ = setup.start(strings, sigpipe_ignored, flags, ignored);
     childs_ends.clear();
-    ended_ = descriptor(pidfd_open(pid_, 0));
+    // Through syscall(): glibc 2.41 declares pidfd_open without C linkage.
+    ended_ = descriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
     if (ended_.get() < 0) {
       ::kill(pid_, SIGKILL);
       reap();
