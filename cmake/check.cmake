@@ -2,9 +2,15 @@
 # report and the static analysis, on a machine that cmake/setup.sh has set
 # up (cmake/test.sh, the test command, does both):
 #   cmake -P cmake/check.cmake
+# Or builds and tests only the presets named, with neither the report nor
+# the analysis (for those, `setup.sh --native` is enough):
+#   cmake -DPRESETS="default;clang" -P cmake/check.cmake
 # Stops at the first configuration that fails.
 set(presets default clang sanitize afl windows-x86 windows-x64
   linux-arm64 linux-armhf linux-i386)
+if(DEFINED PRESETS)
+  set(presets ${PRESETS})
+endif()
 
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
@@ -40,6 +46,11 @@ foreach(preset IN LISTS presets)
   run("${preset}: test" "${CMAKE_CTEST_COMMAND}" --preset ${preset})
 endforeach()
 
+if(DEFINED PRESETS)
+  message(STATUS "=== ${presets}: built and passed their tests")
+  return()
+endif()
+
 # Which lines and branches of the programs the tests run: a report to read,
 # not a gate.
 message(STATUS "=== coverage: build, test, report")
@@ -74,6 +85,15 @@ endforeach()
 clang_tidy("clang-tidy (Windows)" -p build/windows-x86
   ${windows_arguments} ${windows_sources})
 
+# Where cppcheck would limit its analysis of branches, it is asked to look
+# at every one (cppcheck 2.11 and later; they stop at an information line
+# otherwise).
+execute_process(COMMAND cppcheck --help OUTPUT_VARIABLE cppcheck_help)
+set(check_level "")
+if(cppcheck_help MATCHES "--check-level=")
+  set(check_level --check-level=exhaustive)
+endif()
 run(cppcheck cppcheck --enable=warning,performance,portability,style
-  --inline-suppr --error-exitcode=1 --std=c++20 --quiet -I console ${sources})
+  ${check_level} --inline-suppr --error-exitcode=1 --std=c++20 --quiet
+  -I console ${sources})
 message(STATUS "=== every configuration built and passed its tests")
