@@ -8,6 +8,9 @@ include(CheckLinkerFlag)
 function(compiler_flags_taken result)
   set(taken_flags "")
   foreach(flag IN LISTS ARGN)
+    # Each with those taken before it: -Werror=format-security is taken
+    # only after -Wformat, say.
+    list(JOIN taken_flags " " CMAKE_REQUIRED_FLAGS)
     string(MAKE_C_IDENTIFIER "COMPILER_TAKES${flag}" taken)
     check_cxx_compiler_flag("${flag}" ${taken})
     if(${taken})

@@ -142,16 +142,52 @@ endif()
 # Hardened programs: on Linux, as hardening-check reads those of the .deb;
 # on Windows, as the headers and imports of the installed .exe files say.
 if(PLATFORM STREQUAL "linux" AND HARDENED)
+  # hardening-check is asked for what Debian's own programs of the release
+  # and architecture carry, as it finds it in their /usr/bin/ls, and for
+  # nothing they lack: neither release's programs have control-flow
+  # protection that it sees, Debian 12's are not bound at start-up, and of
+  # Debian 13's only arm64's have branch protection (BTI and PAC).
+  file(STRINGS /etc/os-release release REGEX "^VERSION_CODENAME=")
+  string(REGEX REPLACE "^VERSION_CODENAME=\"?([a-z]*)\"?$" "\\1" release "${release}")
+  if(release STREQUAL "bookworm")
+    set(lacking --nobindnow --nocfprotection)
+  elseif(release STREQUAL "trixie")
+    set(lacking --nocfprotection)
+    if(NOT ARCHITECTURE STREQUAL "arm64")
+      list(APPEND lacking --nobranchprotection)
+    endif()
+  else()
+    fail("no record of what the programs of Debian '${release}' carry" "")
+  endif()
+  execute_process(COMMAND dpkg --print-architecture
+    OUTPUT_VARIABLE machine OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(ARCHITECTURE STREQUAL machine)
+    # The record holds for this machine's own programs, exactly.
+    execute_process(COMMAND hardening-check ${lacking} /usr/bin/ls
+      OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
+    string(REGEX MATCHALL "no, not found" lacked "${said}")
+    list(LENGTH lacking wanted)
+    list(LENGTH lacked found)
+    if(failed OR NOT found EQUAL wanted)
+      fail("Debian's own /usr/bin/ls does not carry what is recorded for ${release} on ${ARCHITECTURE} (${lacking})" "${said}")
+    endif()
+  endif()
   execute_process(COMMAND dpkg-deb -x "${package}" "${scratch}/unpacked")
+  # Fortify Source: the programs are compiled with it (fortify_level_kept),
+  # but the buffers they hand to libc are reached through spans, of sizes
+  # the compiler cannot know, so no checked call is made, and
+  # hardening-check, which looks for one, finds "only unprotected
+  # functions".
   execute_process(
-    COMMAND hardening-check --nofortify --nocfprotection
+    COMMAND hardening-check ${lacking} --nofortify
             "${scratch}/unpacked/usr/bin/lightest_woman"
             "${scratch}/unpacked/usr/bin/random_diagonal"
     OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
-  # Stack clash protection shows only in functions with large frames.
-  if(failed OR NOT said MATCHES "Immediate binding: yes"
-     OR said MATCHES "(Position Independent Executable|Stack protected|Read-only relocations|Immediate binding): no")
-    fail("the .deb's programs are not hardened" "${said}")
+  # Beyond Debian's: every symbol bound at start-up.
+  string(REGEX MATCHALL "Immediate binding: yes" bound "${said}")
+  list(LENGTH bound bound)
+  if(failed OR NOT bound EQUAL 2)
+    fail("the .deb's programs are not hardened as Debian's ${release} programs of ${ARCHITECTURE} are" "${said}")
   endif()
   message(STATUS "${said}")
 elseif(PLATFORM STREQUAL "windows")
