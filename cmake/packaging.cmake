@@ -112,21 +112,10 @@ if(WIN32)
 endif()
 
 # Packages are reproducible: every file in them carries the time of the
-# last commit (SOURCE_DATE_EPOCH, unless given), or a fixed time outside
-# git. CPack reads it when it runs, from the file below.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
-else()
-  execute_process(COMMAND git log -1 --format=%ct
-    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-    ERROR_QUIET RESULT_VARIABLE no_git)
-  if(no_git OR NOT source_date_epoch MATCHES "^[0-9]+$")
-    set(source_date_epoch 1767225600)  # 2026-01-01, outside git
-  endif()
-endif()
-file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/package_time.cmake"
-  "set(ENV{SOURCE_DATE_EPOCH} ${source_date_epoch})\n")
-set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_BINARY_DIR}/package_time.cmake")
+# last commit as it is when the package is made (cmake/package_time.cmake,
+# which cpack reads each time it runs), or SOURCE_DATE_EPOCH where the
+# builder sets it.
+set(CPACK_PROGRAMS_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/package_time.cmake")
 
 include(CPack)
