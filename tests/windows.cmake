@@ -27,5 +27,5 @@ endif()
 
 include(host_dialogues.cmake)
 add_host_dialogue_tests(windows.dialogues windows ${wine_environment})
-set_tests_properties(windows.dialogues.0 windows.dialogues.1 PROPERTIES
+set_property(TEST windows.dialogues.0 windows.dialogues.1 APPEND PROPERTY
   FIXTURES_REQUIRED wine)
