@@ -1,33 +1,81 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for the tests: the packages they need, the
-# cross compilers and qemu-user of the Linux builds for other processors,
-# and what running 32-bit Windows programs takes (32-bit wine). Only where the
-# kernel cannot run a 32-bit program itself, as on virtual machines whose
-# hypervisor refuses 32-bit code, are they run through qemu's user-mode
-# emulation of i386, registered with the kernel's binfmt_misc; a machine
-# that runs them natively is left as it is. Each step is skipped when it is
-# already in place.
-#   setup.sh            as root: do what is missing
-#   setup.sh --missing  as anyone: list what is missing, one line each;
-#                       exit 1 when anything is
+# Sets up a Debian 12 (bookworm) or 13 (trixie) machine for the tests: the
+# packages they need, the cross compilers and qemu-user of the Linux builds
+# for other processors, and what running 32-bit Windows programs takes
+# (32-bit wine). Each step is skipped when it is already in place. On a
+# release it does not know, it says so and changes nothing.
+#
+# Beyond installing packages, it changes the machine in these ways, each
+# listed by --missing before it is made:
+# - dpkg takes the i386, arm64 and armhf architectures (32-bit wine, and
+#   the other processors' run-times);
+# - on Debian 12, apt's sources get bookworm-backports
+#   (/etc/apt/sources.list.d/backports.sources), for a qemu-user recent
+#   enough; Debian 13's own serves;
+# - only where the kernel cannot run a 32-bit program itself, as on virtual
+#   machines whose hypervisor refuses 32-bit code, qemu-i386 is registered
+#   with the kernel's binfmt_misc for i386 programs (binfmt-support's
+#   update-binfmts), and binfmt_misc is mounted if it is not. A machine that
+#   runs them natively is left as it is.
+#
+#   setup.sh [--native]            as root: do what is missing
+#   setup.sh --missing [--native]  as anyone: list what is missing, one line
+#                                  each; exit 1 when anything is
+# --native: only what the builds for this machine need (the `default` and
+# `clang` presets, with their shipping checks), not the other platforms,
+# the fuzzers, the coverage report or the static analysis.
 set -euo pipefail
 
-# The Debian packages of the tests, with what each is for.
-packages=(
+missing_only=no
+native_only=no
+for argument in "$@"; do
+  case $argument in
+    --missing) missing_only=yes ;;
+    --native) native_only=yes ;;
+    *)
+      echo "usage: setup.sh [--missing] [--native]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+# The release, and where its qemu-user comes from: Debian 12's own (7.2)
+# ignores the fixed-address mappings that wine asks for, and takes some
+# 50 s a run; its backports suite has 10.0, as Debian 13 has itself.
+release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
+case $release in
+  bookworm) qemu_suite=bookworm-backports ;;
+  trixie) qemu_suite="" ;;
+  *)
+    echo "setup: this system is '$(sed -n 's/^PRETTY_NAME=//p' /etc/os-release 2>/dev/null | tr -d '"')'," \
+      "not Debian 12 (bookworm) or 13 (trixie), the releases this script knows: nothing was changed" >&2
+    exit 1
+    ;;
+esac
+
+# The Debian packages of the builds for this machine, with what each is
+# for; the same names in both releases, each release's default versions.
+native_packages=(
   cmake ninja-build g++ clang     # the build, with both compilers
+  git                             # the packages' time: the last commit's
   libgtest-dev libgmock-dev       # the tests
   libbenchmark-dev                # the console layer's micro-benchmarks
+  man-db dpkg-dev lintian         # the manual pages render; the .deb, checked
+  devscripts                      # hardening-check, over the .deb's programs
+  valgrind                        # memcheck
+  locales                         # an ISO-8859-1 locale, made for a test
+)
+# The rest of the test command's.
+packages=(
   g++-mingw-w64-i686-posix        # the 32-bit Windows build
   g++-mingw-w64-x86-64-posix      # the 64-bit Windows build
   wine64                          # both Windows builds' programs run under it
-  man-db dpkg-dev lintian         # the manual pages render; the .deb, checked
-  devscripts                      # hardening-check, over the .deb's programs
-  libclang-rt-14-dev              # sanitizers and libFuzzer for clang
-  afl++ valgrind                  # fuzzing the programs; memcheck
+  libclang-rt-dev                 # sanitizers and libFuzzer for clang
+  afl++                           # fuzzing the programs
   clang-tidy cppcheck             # static analysis
-  locales                         # an ISO-8859-1 locale, made for a test
   gcovr                           # the coverage report
   stress-ng                       # both cores kept busy, to try the tests so
+  mmdebstrap                      # a clean system of the other release (CI)
 )
 # The Linux builds for other processors: Debian's cross compilers, each
 # with its sysroot; their programs run under qemu-user (below), which the
@@ -46,14 +94,12 @@ foreign_architectures=(i386 arm64 armhf)
 # 32-bit program tried to learn whether the kernel runs them.
 i386_packages=(wine32:i386)
 wine32_loader=/usr/lib/wine/wine
-# qemu's user-mode emulation, from the backports suite, for the Linux builds
-# for other processors and, where the kernel cannot run 32-bit programs, for
-# 32-bit wine (bookworm's own qemu, 7.2, ignores the fixed-address mappings
-# that wine asks for, and takes some 50 s a run); binfmt-support's
-# update-binfmts registers it for the latter alone.
-backports_packages=(qemu-user)
+# qemu's user-mode emulation (from $qemu_suite where set), for the Linux
+# builds for other processors and, where the kernel cannot run 32-bit
+# programs, for 32-bit wine; binfmt-support's update-binfmts registers it
+# for the latter alone.
+qemu_packages=(qemu-user)
 emulation_packages=(binfmt-support)
-backports_suite=bookworm-backports
 backports_source=/etc/apt/sources.list.d/backports.sources
 
 # The kernel's handler for i386 programs (32-bit ELF executables).
@@ -80,9 +126,10 @@ not_installed() {
   for package in "$@"; do installed "$package" || echo "$package"; done
 }
 
-# Whether the backports suite is among apt's sources.
-has_backports() {
-  grep -rqs "$backports_suite" /etc/apt/sources.list /etc/apt/sources.list.d/
+# Whether qemu-user's suite, where it has one, is among apt's sources.
+has_qemu_suite() {
+  [[ -z $qemu_suite ]] ||
+    grep -rqs "$qemu_suite" /etc/apt/sources.list /etc/apt/sources.list.d/
 }
 
 # Whether the i386 handler is registered with the kernel and enabled.
@@ -99,9 +146,9 @@ runs_32_bit() {
 # What qemu-user still lacks, one line each.
 missing_qemu() {
   local package
-  has_backports || echo "apt source $backports_suite"
-  for package in $(not_installed "${backports_packages[@]}"); do
-    echo "package $package (from $backports_suite)"
+  has_qemu_suite || echo "apt source $qemu_suite (in $backports_source)"
+  for package in $(not_installed "${qemu_packages[@]}"); do
+    echo "package $package${qemu_suite:+ (from $qemu_suite)}"
   done
 }
 
@@ -110,13 +157,17 @@ missing_emulation() {
   local package
   for package in $(not_installed "${emulation_packages[@]}"); do echo "package $package"; done
   [[ -e $binfmt_dir/register ]] || echo "binfmt_misc mounted at $binfmt_dir"
-  handler_registered || echo "binfmt_misc handler $handler"
+  handler_registered || echo "binfmt_misc handler $handler: $interpreter for i386 programs"
 }
 
 # What is missing, one line each. Emulation is asked for only once wine32
 # is installed and the kernel cannot run it.
 missing() {
   local package architecture
+  for package in $(not_installed "${native_packages[@]}"); do
+    echo "package $package"
+  done
+  [[ $native_only == yes ]] && return
   for package in $(not_installed "${packages[@]}" "${cross_packages[@]}"); do
     echo "package $package"
   done
@@ -133,7 +184,7 @@ missing() {
   fi
 }
 
-if [[ ${1:-} == --missing ]]; then
+if [[ $missing_only == yes ]]; then
   needed=$(missing)
   [[ -z $needed ]] && exit 0
   echo "$needed"
@@ -150,6 +201,18 @@ update_once() {
   apt-get update -q || fail "apt-get update failed"
   updated=yes
 }
+
+wanted=$(not_installed "${native_packages[@]}")
+if [[ -n $wanted ]]; then
+  update_once
+  echo "setup: installing" $wanted
+  # shellcheck disable=SC2086  # one package a word
+  apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
+fi
+if [[ $native_only == yes ]]; then
+  echo "setup: the machine has everything the builds for it need"
+  exit 0
+fi
 
 for architecture in "${foreign_architectures[@]}"; do
   if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
@@ -168,30 +231,30 @@ if [[ -n $wanted ]]; then
   apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
 fi
 
-# Adds the backports suite to apt's sources, from the same mirror as the
-# machine's own Debian sources, and installs qemu-user from it, each where
-# missing.
+# Adds qemu-user's suite, where it has one, to apt's sources, from the same
+# mirror as the machine's own Debian sources, and installs qemu-user from
+# it, each where missing.
 install_qemu() {
-  if ! has_backports; then
+  if ! has_qemu_suite; then
     mirror=$(awk '/^URIs:/ && $2 ~ /debian\/?$/ { print $2; exit }' \
       /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-    [[ -n $mirror ]] || mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' \
+    [[ -n $mirror ]] || mirror=$(awk -v release="$release" '$1 == "deb" && $3 == release { print $2; exit }' \
       /etc/apt/sources.list 2>/dev/null || true)
-    [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $backports_suite from"
-    echo "setup: adding $backports_suite from $mirror"
-    printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $backports_suite" \
+    [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $qemu_suite from"
+    echo "setup: adding $qemu_suite from $mirror"
+    printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $qemu_suite" \
       "Components: main" \
       "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
       >"$backports_source" || fail "could not write $backports_source"
     updated=no
   fi
-  wanted=$(not_installed "${backports_packages[@]}")
+  wanted=$(not_installed "${qemu_packages[@]}")
   if [[ -n $wanted ]]; then
     update_once
-    echo "setup: installing" $wanted "from $backports_suite"
+    echo "setup: installing" $wanted "${qemu_suite:+from $qemu_suite}"
     # shellcheck disable=SC2086
-    apt-get install -y -q --no-install-recommends -t "$backports_suite" $wanted ||
-      fail "apt-get install -t $backports_suite of $(echo $wanted) failed"
+    apt-get install -y -q --no-install-recommends ${qemu_suite:+-t "$qemu_suite"} $wanted ||
+      fail "apt-get install of $(echo $wanted) ${qemu_suite:+from $qemu_suite} failed"
   fi
 }
 
