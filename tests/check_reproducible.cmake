@@ -1,7 +1,10 @@
-# Builds the programs twice from SOURCE_DIR, in two folders and at two
-# times, packs each build with cpack -G GENERATOR (DEB or ZIP), and checks
-# that the two packages, and the programs as built, are the same to the
-# byte, and that nothing in the package names a folder of this machine.
+# Builds the programs twice from a copy of SOURCE_DIR, in two folders and at
+# two times, packs each build with cpack -G GENERATOR (DEB or ZIP), and
+# checks that the two packages, and the programs as built, are the same to
+# the byte, and that nothing in the package names a folder of this machine.
+# The copy is a git repository of one commit; another commit comes after
+# both folders are configured and before they are packed, and a .deb must
+# carry that later commit's time: a package's time is taken when it is made.
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DGENERATOR=... -DCPACK=...
 #         -DCXX=... -DMAKE_PROGRAM=... [-DTOOLCHAIN=...]
 #         -P check_reproducible.cmake
@@ -18,17 +21,45 @@ function(run what)
   endif()
 endfunction()
 
+# The sources as they are, builds and git's records left out, committed at
+# `configured_time`; `packed_time` is the commit's after configuring.
+set(configured_time 1700000000)  # 2023-11-14
+set(packed_time 1700086400)      # a day later
+set(source "${scratch}/source")
+file(COPY "${SOURCE_DIR}/" DESTINATION "${source}"
+  PATTERN ".git" EXCLUDE PATTERN "build" EXCLUDE)
+find_program(GIT git REQUIRED)
+# Commits everything in the copy at `time`.
+function(commit time)
+  run("committing" "${CMAKE_COMMAND}" -E env
+    "GIT_AUTHOR_DATE=@${time} +0000" "GIT_COMMITTER_DATE=@${time} +0000"
+    GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid
+    GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.invalid
+    "${GIT}" -C "${source}" commit --quiet --allow-empty --no-verify
+    -m "at ${time}")
+endfunction()
+run("git init" "${GIT}" init --quiet "${source}")
+run("git add" "${GIT}" -C "${source}" add -A)
+commit(${configured_time})
+
 set(toolchain "")
 if(TOOLCHAIN)
   set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
 endif()
 foreach(build one two)
   set(folder "${scratch}/${build}")
-  run("configuring build ${build}" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}"
+  run("configuring build ${build}" "${CMAKE_COMMAND}" -S "${source}"
     -B "${folder}" -G Ninja "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
     "-DCMAKE_CXX_COMPILER=${CXX}" ${toolchain})
   run("building ${build}" "${CMAKE_COMMAND}" --build "${folder}")
+  # The second build starts in another second: times must not show.
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 2)
+endforeach()
+
+commit(${packed_time})
+foreach(build one two)
+  set(folder "${scratch}/${build}")
   run("packing ${build}" "${CPACK}" -G ${GENERATOR}
     --config "${folder}/CPackConfig.cmake" -B "${folder}/package")
   file(GLOB package "${folder}/package/*.deb" "${folder}/package/*.zip")
@@ -36,8 +67,6 @@ foreach(build one two)
     message(FATAL_ERROR "cpack made no package in ${folder}/package")
   endif()
   set(package_${build} "${package}")
-  # The second build starts in another second: times must not show.
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 2)
 endforeach()
 
 run("comparing the packages" "${CMAKE_COMMAND}" -E compare_files
@@ -50,6 +79,21 @@ foreach(program IN LISTS programs)
   run("comparing ${program}" "${CMAKE_COMMAND}" -E compare_files
     "${scratch}/one/${program}" "${scratch}/two/${program}")
 endforeach()
+
+# A .deb's files carry the time of the commit made after configuring.
+if(GENERATOR STREQUAL "DEB")
+  execute_process(COMMAND dpkg-deb --fsys-tarfile "${package_one}"
+    OUTPUT_FILE "${scratch}/data.tar" RESULT_VARIABLE failed)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC
+      tar --list --verbose --full-time --file "${scratch}/data.tar"
+    OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+  string(REGEX MATCHALL "[0-9]+-[0-9]+-[0-9]+ [0-9:]+" times "${listing}")
+  list(REMOVE_DUPLICATES times)
+  if(failed OR NOT times STREQUAL "2023-11-15 22:13:20")
+    message(FATAL_ERROR "the .deb's files carry ${times}, not the time of "
+      "the last commit when it was made (2023-11-15 22:13:20 UTC):\n${listing}")
+  endif()
+endif()
 
 # What the package holds names no folder of the build or of the source.
 set(unpacked "${scratch}/unpacked")
