@@ -159,17 +159,28 @@ void wait_for_key() {
   handle_unless_ignored(SIGTSTP, stopping, before_stopping);
 
   // Flushing drops keys typed before the question: the pause wants a new one.
-  if (tcsetattr(0, TCSAFLUSH, &key_settings) == 0) {
+  const bool changed = tcsetattr(0, TCSAFLUSH, &key_settings) == 0;
+  if (changed) {
     char key = 0;
     while (read(0, &key, 1) < 0 && try_again(0, POLLIN)) {
     }
-    // Flushing again drops the rest of a key that sends several bytes.
-    tcsetattr(0, TCSAFLUSH, &saved_settings);
   }
 
+  // From here until the handlers are put back, a signal waits: a Ctrl-Z
+  // that came between the terminal put back and its handler's removal
+  // would change the terminal again, after the program is continued.
+  sigset_t handled;
+  sigset_t before_blocking;
+  sigemptyset(&handled);
+  for (const int signal_number : ending_signals) sigaddset(&handled, signal_number);
+  sigaddset(&handled, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &handled, &before_blocking);
+  // Flushing again drops the rest of a key that sends several bytes.
+  if (changed) tcsetattr(0, TCSAFLUSH, &saved_settings);
   for (std::size_t i = 0; i < ending_signals.size(); ++i)
     sigaction(ending_signals[i], &before_ending[i], nullptr);
   sigaction(SIGTSTP, &before_stopping, nullptr);
+  sigprocmask(SIG_SETMASK, &before_blocking, nullptr);
 }
 
 }  // namespace

@@ -207,13 +207,18 @@ char state_of(pid_t pid) {
   return stat[name_end + 2];
 }
 
-// Whether the system call that process `pid` sleeps in, if any, waits on a
-// stream: a read, a write, or a wait for one to be ready.
-bool asleep_on_a_stream(pid_t pid) {
-  if (state_of(pid) != 'S') return false;
+// The system call that process `pid` sleeps in, or -1 where it sleeps in
+// none, or is not asleep.
+long sleeping_call(pid_t pid) {
+  if (state_of(pid) != 'S') return -1;
   const std::string call = proc_text(pid, "syscall");
-  if (call.empty() || call.starts_with("running")) return false;
-  const long number = std::strtol(call.c_str(), nullptr, 10);
+  if (call.empty() || call.starts_with("running")) return -1;
+  return std::strtol(call.c_str(), nullptr, 10);
+}
+
+// Whether the system call `number` waits on a stream: a read, a write, or
+// a wait for one to be ready.
+bool waits_on_a_stream(long number) {
   for (const long waits : {
 #ifdef SYS_poll
            long{SYS_poll},
@@ -228,6 +233,11 @@ bool asleep_on_a_stream(pid_t pid) {
     if (number == waits) return true;
   }
   return false;
+}
+
+// Whether process `pid` is asleep in a wait on one of its streams.
+bool asleep_on_a_stream(pid_t pid) {
+  return waits_on_a_stream(sleeping_call(pid));
 }
 
 // Whether the pipe read at `fd` holds so much that a write of PIPE_BUF
@@ -302,13 +312,15 @@ class child {
   }
 
   // Writes into `to` what `feed` is given; closes it once all is written
-  // when `close_when_written`, from `from` on.
+  // when `close_when_written`. With `once_waited_for`, nothing is written
+  // until the program is seen asleep on a stream: on its input, for a
+  // program whose output is read meanwhile.
   void feed_into(descriptor to, bool close_when_written,
-                 clock::time_point from = {}) {
+                 bool once_waited_for = false) {
     set_nonblocking(to.get());
     feed_ = std::move(to);
     close_when_written_ = close_when_written;
-    feed_from_ = from;
+    feed_held_ = once_waited_for;
   }
   void feed(std::string_view text) { to_write_.append(text); }
   bool fed() const { return to_write_.empty(); }
@@ -327,7 +339,7 @@ class child {
   bool pump(clock::time_point until, Done done) {
     for (;;) {
       if (done()) return true;
-      if (status_ >= 0 && exited_ && !reading_any()) return false;
+      if (finished()) return false;
       const auto now = clock::now();
       if (now >= until || overflowed_) return false;
       step(std::min(until, now + 10ms));
@@ -337,8 +349,13 @@ class child {
   // Whether the program has ended and everything it wrote is read.
   bool finished() const { return exited_ && !reading_any(); }
 
-  // Whether the program has ended (its output may be unread yet).
-  bool exited() const { return exited_; }
+  // Whether the program has ended (its output may be unread yet), as the
+  // system says now.
+  bool exited() {
+    pollfd ended{ended_.get(), POLLIN, 0};
+    if (!exited_ && poll(&ended, 1, 0) > 0) exited_ = true;
+    return exited_;
+  }
 
   // Ends the program now.
   void kill() const { ::kill(pid_, SIGKILL); }
@@ -358,7 +375,8 @@ class child {
   // One turn of the loop, sleeping at most until `wake`.
   void step(clock::time_point wake) {
     const auto now = clock::now();
-    const bool feeding = feed_.get() >= 0 && now >= feed_from_;
+    if (feed_held_ && asleep_on_a_stream(pid_)) feed_held_ = false;
+    const bool feeding = feed_.get() >= 0 && !feed_held_;
     if (feeding && to_write_.empty() && close_when_written_) feed_.close();
     for (reading& r : readings_) {
       if (r.held && (exited_ || leaves_no_room(r.from.get()) ||
@@ -371,7 +389,6 @@ class child {
       watched.push_back({reading_ && !r.held ? r.from.get() : -1, POLLIN, 0});
     const bool writing = feed_.get() >= 0 && feeding && !to_write_.empty();
     watched.push_back({writing ? feed_.get() : -1, POLLOUT, 0});
-    if (feed_.get() >= 0 && !feeding) wake = std::min(wake, feed_from_);
     // Once the program has ended, what it wrote is all in the pipes.
     const auto wait = exited_ ? 0ms
                               : std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -434,7 +451,7 @@ class child {
   std::deque<reading> readings_;  // its output streams
   descriptor feed_;               // its input, or -1
   std::string to_write_;          // what is still to be written into it
-  clock::time_point feed_from_;   // nothing is written before then
+  bool feed_held_ = false;        // nothing written until it waits
   bool close_when_written_ = false;  // see feed_into
   bool reading_ = true;           // see keep_reading
   bool exited_ = false;           // whether it has ended
@@ -443,6 +460,20 @@ class child {
   int status_ = -1;               // its status, once reaped
   std::vector<descriptor> kept_;  // see keep
 };
+
+bool sleeps_are_visible() {
+  static const bool visible = [] {
+    spawn_strings strings({"/bin/sleep", "60"}, {});
+    spawn_setup setup;
+    const pid_t pid = setup.start(strings);
+    const bool seen = !proc_text(pid, "syscall").empty();
+    ::kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return seen;
+  }();
+  return visible;
+}
 
 std::string with_crlf(std::string_view text) {
   std::string shown;
@@ -480,6 +511,9 @@ descriptor prepare_input(const standard_input& in, spawn_setup& setup,
     posix_spawn_file_actions_adddup2(&actions, held.get(), 0);
     childs_ends.push_back(std::move(held));
   } else if (const auto* open = std::get_if<input::open_file>(&in)) {
+    // Only the program's standard input: no other program may get it.
+    if ((fcntl(open->fd, F_GETFD) & FD_CLOEXEC) == 0)
+      throw std::runtime_error("an open file handed over without close-on-exec");
     posix_spawn_file_actions_adddup2(&actions, open->fd, 0);
   } else if (const auto* named = std::get_if<input::named>(&in)) {
     posix_spawn_file_actions_addopen(&actions, 0, named->path.c_str(),
@@ -562,7 +596,7 @@ run_result run(const command& program, const standard_input& in,
   if (feed.get() >= 0) {
     const auto* piped = std::get_if<input::piped>(&in);
     running.feed(piped->text);
-    running.feed_into(std::move(feed), true, started_at + piped->delay);
+    running.feed_into(std::move(feed), true, piped->once_waited_for);
   }
 
   const bool ended = running.pump(started_at + options.deadline,
@@ -716,6 +750,17 @@ bool conversation::wait_until_waiting(long after,
                       [&] { return waiting() && naps() > after; });
 }
 
+bool conversation::waiting_for_room() const {
+  const long call = sleeping_call(program());
+  return call != SYS_read && waits_on_a_stream(call);
+}
+
+bool conversation::wait_until_waiting_for_room(
+    std::chrono::milliseconds patience) {
+  return child_->pump(clock::now() + patience,
+                      [&] { return waiting_for_room(); });
+}
+
 bool conversation::wait_until_stopped(std::chrono::milliseconds patience) {
   return child_->pump(clock::now() + patience,
                       [&] { return state_of(program()) == 'T'; });
@@ -726,10 +771,7 @@ void conversation::continue_job() {
   ::kill(child_->pid(), SIGUSR1);
 }
 
-bool conversation::running() {
-  child_->pump(clock::now(), [] { return false; });
-  return !child_->exited();
-}
+bool conversation::running() { return !child_->exited(); }
 
 void conversation::signal(int signal_number) const {
   ::kill(program(), signal_number);

@@ -34,9 +34,10 @@ int occurrences(std::string_view out, std::string_view text);
 // Where a run's standard input comes from: one of these.
 namespace input {
 struct piped {  // written into a pipe
-  std::string text;                         // what is written
-  std::chrono::milliseconds delay{};        // nothing comes for this long
-  bool nonblocking = false;                 // the program's end left so
+  std::string text;             // what is written
+  bool once_waited_for = false;  // nothing comes until the program is seen
+                                 // waiting for it
+  bool nonblocking = false;     // the program's end left so
 };
 struct file {  // a regular file that holds `text`
   std::string text;
@@ -134,6 +135,11 @@ struct conversation_options {
                                       // is ended and the test fails
 };
 
+// Whether this process may see in which system call a program of its
+// sleeps (/proc/PID/syscall, which kernel.yama.ptrace_scope of 2 or more
+// hides): the waits of a conversation, and a slow reader, watch for it.
+bool sleeps_are_visible();
+
 class child;  // a started program: its descriptors, its output, its end
 
 // A running program that is answered as it asks, the way a person would.
@@ -179,6 +185,15 @@ class conversation {
   // Output is read meanwhile, unless reading is paused.
   bool wait_until_waiting(long after = -1,
                           std::chrono::milliseconds patience = 10s);
+
+  // Whether the program is asleep in a wait for room in its output: a
+  // write, or a wait for a stream to be ready, but not a read. (For
+  // random_diagonal once it has its size: it reads nothing more.)
+  bool waiting_for_room() const;
+
+  // Waits until `waiting_for_room`; false if it never is. Nothing is read
+  // meanwhile: call after `pause_reading`.
+  bool wait_until_waiting_for_room(std::chrono::milliseconds patience = 10s);
 
   // Waits until the program is stopped (as by Ctrl-Z or SIGSTOP).
   bool wait_until_stopped(std::chrono::milliseconds patience = 10s);

@@ -79,6 +79,7 @@ std::string survey_end(const std::string& woman = "Ana Maria") {
 }
 
 TEST(conversation, each_question_is_seen_before_its_answer_on_a_pipe) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   conversation program(lightest_woman, false);
   answer_a_survey(program);
   if (testing_windows_programs()) {
@@ -102,6 +103,7 @@ TEST(conversation, each_question_is_seen_before_its_answer_on_a_pipe) {
 }
 
 TEST(terminal, the_pause_takes_one_key_unechoed_and_restores_the_terminal) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation program(lightest_woman, true);
   const unsigned long before = program.terminal_flags();
@@ -118,6 +120,7 @@ TEST(terminal, the_pause_takes_one_key_unechoed_and_restores_the_terminal) {
 // A key typed before the pause's question, even on the line of the last
 // answer, does not answer it: the pause wants a new one.
 TEST(terminal, a_key_typed_ahead_does_not_end_the_pause) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation program(lightest_woman, true);
   answer_a_survey(program, "Ana Maria", "m 70 2\nx");
@@ -133,6 +136,7 @@ TEST(terminal, a_key_typed_ahead_does_not_end_the_pause) {
 // (SIGHUP under nohup; SIGINT and SIGQUIT in a background job of a shell
 // without job control).
 TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   const struct {
     const char* key;    // typed, or else
@@ -176,6 +180,7 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
 // the echoed Enter, so the message follows on the very next line, with no
 // empty line before it. In the C locale its letters are plain ASCII.
 TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true);
   ASSERT_TRUE(diagonal.expect(size_question));
@@ -188,6 +193,7 @@ TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
 }
 
 TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation program(lightest_woman, true);
   ASSERT_TRUE(program.expect(day_header(1) + name_question));
@@ -203,6 +209,7 @@ TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
 // the ñ of the question is two bytes in UTF-8, and stays the byte 0xF1
 // elsewhere (ñ in ISO-8859-1 and -15).
 TEST(terminal, own_texts_in_the_locale_character_set) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   const struct {
     environment_changes environment;
@@ -222,6 +229,7 @@ TEST(terminal, own_texts_in_the_locale_character_set) {
 
 // What the user typed comes back byte for byte: a UTF-8 name as typed.
 TEST(terminal, a_name_comes_back_as_typed) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation program(lightest_woman, true, {.environment = utf8_locale});
   answer_a_survey(program, utf8_name);
@@ -234,6 +242,7 @@ TEST(terminal, a_name_comes_back_as_typed) {
 // line of its own: after the last value, a line feed ends the line; after
 // the answer typed with Enter (echoed as CR LF), nothing is added.
 TEST(terminal, random_diagonal_leaves_the_prompt_on_a_line_of_its_own) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true);
   ASSERT_TRUE(diagonal.expect(size_question));
@@ -257,6 +266,7 @@ TEST(terminal, random_diagonal_leaves_the_prompt_on_a_line_of_its_own) {
 // waits for a key only where one can be typed, and the line left open is
 // ended only on the terminal it was left open on.
 TEST(terminal_alone, standard_output) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true,
                         {.environment = utf8_locale,
@@ -276,6 +286,7 @@ TEST(terminal_alone, standard_output) {
 }
 
 TEST(terminal_alone, standard_input) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true,
                         {.environment = utf8_locale,
@@ -295,6 +306,7 @@ TEST(terminal_alone, standard_input) {
 }
 
 TEST(terminal_alone, standard_error) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true,
                         {.environment = utf8_locale,
@@ -352,7 +364,11 @@ class every_wait_test : public ::testing::TestWithParam<wait_case> {};
 // The values that random_diagonal writes after its question.
 constexpr int many_values = 100'000;
 
+// How many times each wait is interrupted.
+constexpr int interruptions = 3;
+
 TEST_P(every_wait_test, goes_on_as_if_nothing_happened) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS("POSIX terminal or signals");
   const wait_case& c = GetParam();
   const bool job_control =
@@ -378,49 +394,59 @@ TEST_P(every_wait_test, goes_on_as_if_nothing_happened) {
   if (c.wait == waits_for::room) {
     program.pause_reading();
     program.send(std::to_string(many_values) + "\n");
-    ASSERT_TRUE(program.wait_until_waiting()) << "never filled its output";
+    ASSERT_TRUE(program.wait_until_waiting_for_room())
+        << "never filled its output";
   }
 
-  // The interruption.
-  if (c.event == interruption::stop_and_continue) {
-    if (c.terminal && c.wait != waits_for::room)
-      program.send("\x1a");  // Ctrl-Z
-    else if (c.terminal)
-      program.signal(SIGTSTP);  // as Ctrl-Z, but see above
-    else
-      program.signal(SIGSTOP);
-    ASSERT_TRUE(program.wait_until_stopped()) << "never stopped";
-    if (c.wait == waits_for::key) {
-      EXPECT_EQ(program.terminal_flags(), before)
-          << "the terminal not put back while stopped";
+  // The interruption, three times over: the second and later find the
+  // program as the first left it.
+  for (int time = 1; time <= interruptions; ++time) {
+    if (c.wait == waits_for::room) {
+      ASSERT_TRUE(program.waiting_for_room())
+          << "not waiting for room before interruption " << time;
     }
-    const long naps = program.naps();
-    if (c.terminal)
-      program.continue_job();
-    else
-      program.signal(SIGCONT);
-    ASSERT_TRUE(program.wait_until_waiting(naps)) << "did not wait again";
-  } else {
-    const long naps = program.naps();
-    program.send("\x1a");  // Ctrl-Z, which nobody could continue
-    ASSERT_TRUE(program.wait_until_waiting(naps)) << "did not wait again";
-  }
-  if (c.wait == waits_for::key) {
-    EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U)
-        << "the key wait did not go on";
+    if (c.event == interruption::stop_and_continue) {
+      if (c.terminal && c.wait != waits_for::room)
+        program.send("\x1a");  // Ctrl-Z
+      else if (c.terminal)
+        program.signal(SIGTSTP);  // as Ctrl-Z, but see above
+      else
+        program.signal(SIGSTOP);
+      ASSERT_TRUE(program.wait_until_stopped()) << "never stopped, time " << time;
+      if (c.wait == waits_for::key) {
+        EXPECT_EQ(program.terminal_flags(), before)
+            << "the terminal not put back while stopped, time " << time;
+      }
+      const long naps = program.naps();
+      if (c.terminal)
+        program.continue_job();
+      else
+        program.signal(SIGCONT);
+      ASSERT_TRUE(program.wait_until_waiting(naps))
+          << "did not wait again, time " << time;
+    } else {
+      const long naps = program.naps();
+      program.send("\x1a");  // Ctrl-Z, which nobody could continue
+      ASSERT_TRUE(program.wait_until_waiting(naps))
+          << "did not wait again, time " << time;
+    }
+    if (c.wait == waits_for::key) {
+      EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U)
+          << "the key wait did not go on, time " << time;
+    }
   }
 
   // Nothing was lost, and the program ends as it would have.
   if (c.wait == waits_for::answer) {
     program.send("3\n");
     EXPECT_EQ(program.wait(), 0);
-    // On a terminal: the echoed ^Z and answer, CR LF, and the line ended
+    // On a terminal: each echoed ^Z, the answer, CR LF, and the line ended
     // at exit.
     const std::string value = c.terminal ? "\r\n\r\nD1=" : "\n\nD1=";
     EXPECT_EQ(testing_support::occurrences(program.seen, value), 3)
         << program.seen;
     EXPECT_EQ(program.seen.size(), size_question.size() +
-                                       (c.terminal ? 2 + 3 : 0) +
+                                       (c.terminal ? 2 * interruptions + 3 : 0) +
                                        3 * (value.size() + 2) +
                                        (c.terminal ? 2 : 0))
         << program.seen;
@@ -489,6 +515,7 @@ std::vector<int> passed_on_by_this_process() {
 // A program started beside another holds nothing of the other's: no end of
 // its terminal or of its pipes.
 TEST(harness, a_program_holds_only_its_own_streams) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS("POSIX descriptors");
   const std::vector<int> passed_on = passed_on_by_this_process();
   conversation first(random_diagonal, true);
@@ -504,6 +531,27 @@ TEST(harness, a_program_holds_only_its_own_streams) {
   EXPECT_EQ(first.descriptors(), passed_on);
   first.send("0\n");
   EXPECT_EQ(first.wait(), 0);
+}
+
+// The harness asks the system whether a program still runs, every time: a
+// program that ends while nobody reads it is seen to have ended.
+TEST(harness, a_program_that_ends_unwatched_is_seen_to_have_ended) {
+  conversation ending({"/bin/sh", "-c", "exit 0"}, false);
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (ending.running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);  // the next look at the system
+  EXPECT_FALSE(ending.running()) << "still running after 10 s";
+}
+
+// A wait for what never comes ends as soon as the program has ended and
+// all it wrote is read, not at the wait's deadline.
+TEST(harness, a_wait_ends_with_the_program) {
+  conversation ending({"/bin/sh", "-c", "printf x"}, false);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ending.expect("never written", 20s));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_EQ(ending.seen, "x");
+  EXPECT_EQ(ending.wait(), 0);
 }
 
 // The Windows programs at a console: wine's, on a raw pseudo-terminal whose

@@ -17,6 +17,7 @@
 
 #include "child.h"
 #include "programs.h"
+#include "random_numbers.h"
 #include "test_names.h"
 #include "survey.h"
 #include "survey_fixtures.h"
@@ -103,6 +104,9 @@ TEST(both_programs, end_at_once_without_standard_input) {
   const auto survey = run(lightest_woman, testing_support::input::none{});
   EXPECT_EQ(survey.out,
             as_written(day_header(1) + name_question + report("", 999999)));
+  EXPECT_EQ(survey.err,
+            message_as_written("lightest_woman: la entrada terminó antes de "
+                               "completar la encuesta\n"));
   EXPECT_EQ(survey.status, 1);
   const auto diagonal = run(random_diagonal, testing_support::input::none{});
   EXPECT_EQ(diagonal.out, size_question);
@@ -114,7 +118,7 @@ TEST(both_programs, end_at_once_without_standard_input) {
 
 TEST(lightest_woman, a_huge_name_line_keeps_memory_small) {
   // Written in blocks, so that the test itself stays small.
-  const int answers = memfd_create("answers", 0);
+  const int answers = memfd_create("answers", MFD_CLOEXEC);
   const std::string block(1 << 16, 'x');
   for (int i = 0; i < 20'000'000 / (1 << 16); ++i)
     ASSERT_EQ(write(answers, block.data(), block.size()), ssize_t{1 << 16});
@@ -297,50 +301,51 @@ TEST(random_diagonal, draws_from_20_to_99_both_included) {
   EXPECT_EQ(highest, 99);
 }
 
-// Runs `first` and then `second`, and hands both outputs to `compare`, once
-// they fall in the same second. Skips the test when they never do.
-template <class Compare>
-void in_the_same_second(const command& first, const std::string& first_size,
-                        const command& second, const std::string& second_size,
-                        Compare compare) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    // Start a little past a second's beginning: wine's clock may lag ours
-    // by some milliseconds, and must not see the second before. These
-    // sleeps wait for a time of the clock, which is what the test is about,
-    // not for anything a program does.
-    const auto now = std::chrono::system_clock::now();
-    const auto into_second = now.time_since_epoch() % std::chrono::seconds(1);
-    if (into_second < 100ms)
-      std::this_thread::sleep_for(100ms - into_second);
-    else if (into_second > 500ms)
-      std::this_thread::sleep_for(1100ms - into_second);
-    const std::time_t before = std::time(nullptr);
-    const auto one = run(first, first_size);
-    const auto other = run(second, second_size);
-    if (std::time(nullptr) != before) continue;  // a second went by
-    compare(one.out, other.out);
-    return;
+// What random_diagonal writes after its question for `size` values drawn
+// from `seed`, as this build's generator draws them.
+std::string values_drawn_from(std::time_t seed, int size) {
+  random_numbers generator{static_cast<std::uint64_t>(seed)};
+  std::string values;
+  for (int row = 0; row < size; ++row)
+    values += "\n\nD1=" + std::to_string(cell_value(generator.next()));
+  return values;
+}
+
+// Runs random_diagonal `program` (the one under test, or this build's, as
+// `under_test` says) for `size` values; true when what it drew is what this build's generator
+// draws from a second that the run spans: the program seeds itself with
+// the time once it has its size. The second before the run counts too, as
+// wine's clock may lag ours by some milliseconds.
+::testing::AssertionResult draws_from_the_time_of_its_run(
+    const command& program, int size, bool under_test = true) {
+  const std::time_t before = std::time(nullptr);
+  const auto result = run(program, std::to_string(size) + "\n");
+  const std::time_t after = std::time(nullptr);
+  if (result.status != 0)
+    return ::testing::AssertionFailure() << "status " << result.status;
+  for (std::time_t seed = before - 1; seed <= after; ++seed) {
+    const std::string drawn = size_question + values_drawn_from(seed, size);
+    if (result.out == (under_test ? as_written(drawn) : drawn))
+      return ::testing::AssertionSuccess();
   }
-  GTEST_SKIP() << "no two runs fell in the same second";
+  return ::testing::AssertionFailure()
+         << "drawn from no second from " << before - 1 << " to " << after
+         << ": " << result.out;
 }
 
-TEST(random_diagonal, runs_in_the_same_second_draw_the_same_values) {
-  in_the_same_second(random_diagonal, "3\n", random_diagonal, "50\n",
-                     [](const std::string& smaller, const std::string& larger) {
-                       EXPECT_TRUE(larger.starts_with(smaller));
-                       EXPECT_NE(larger, smaller);
-                     });
+TEST(random_diagonal, draws_from_the_time_in_seconds) {
+  EXPECT_TRUE(draws_from_the_time_of_its_run(random_diagonal, 3));
+  EXPECT_TRUE(draws_from_the_time_of_its_run(random_diagonal, 50));
 }
 
+// The program under test, built for another platform, draws as this
+// machine's build does.
 TEST(random_diagonal, this_build_and_the_one_under_test_agree) {
   if (!testing_support::testing_another_platform())
     GTEST_SKIP() << "no build for another platform under test";
-  in_the_same_second(testing_support::random_diagonal_built_here, "20\n",
-                     random_diagonal,
-                     "20\n",
-                     [](const std::string& here, const std::string& there) {
-                       EXPECT_EQ(as_written(here), there);
-                     });
+  EXPECT_TRUE(draws_from_the_time_of_its_run(
+      testing_support::random_diagonal_built_here, 20, false));
+  EXPECT_TRUE(draws_from_the_time_of_its_run(random_diagonal, 20));
 }
 
 TEST(random_diagonal, holds_only_the_diagonal) {
@@ -349,7 +354,9 @@ TEST(random_diagonal, holds_only_the_diagonal) {
   // alone.
   std::vector<char> held(96 << 20, 1);
   const auto result = run(random_diagonal, "100000\n", {.measure_memory = true});
-  EXPECT_EQ(held.back(), 1);
+  // Read after the run, so that the compiler may neither leave it out nor
+  // free it before.
+  [[maybe_unused]] const volatile char last = held.back();
   EXPECT_EQ(result.status, 0);
   EXPECT_GT(result.peak_memory_kib, 0);
   EXPECT_LT(result.peak_memory_kib, 64 * 1024);
@@ -376,20 +383,31 @@ TEST(random_diagonal, streams_the_largest_size_in_little_memory) {
   EXPECT_TRUE(result.out.starts_with(as_written(size_question + "\n\nD1=")));
 }
 
-// Through a pipe, the programs' bytes stay as they are in any locale.
+// Through a pipe, the programs' bytes stay as they are in any locale: its
+// ñ is 0xF1 in UTF-8, in ASCII and in ISO-8859-1 alike.
 TEST(random_diagonal, writes_its_bytes_to_a_pipe_in_any_locale) {
-  const auto result = run(random_diagonal, "0\n",
-                          {.environment = {"LC_ALL", "LANG=C.UTF-8"}});
-  EXPECT_EQ(result.out, size_question);
-  EXPECT_EQ(result.status, 0);
+  using testing_support::environment_changes;
+  const std::vector<environment_changes> locales = {
+      {"LC_ALL", "LANG=C.UTF-8"},
+      {"LC_ALL=C"},
+      {"LC_ALL", "LANG", "LC_CTYPE=C.UTF-8"},
+      {"LOCPATH=" + latin1_locales(), "LC_ALL=es_ES.ISO-8859-1"},
+      {"LC_ALL=xx_XX.UTF-8"},  // a locale this system lacks
+  };
+  for (const environment_changes& locale : locales) {
+    const auto result = run(random_diagonal, "0\n", {.environment = locale});
+    EXPECT_EQ(result.out, as_written(size_question)) << locale.back();
+    EXPECT_EQ(result.status, 0) << locale.back();
+  }
 }
 
 // Standard input or output left non-blocking by another program: the
 // programs wait for them, and nothing is lost or reported.
 TEST(unready_streams, answers_that_come_late_are_waited_for) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   const auto late = [](const std::string& answers) {
     return testing_support::input::piped{
-        .text = answers, .delay = 400ms, .nonblocking = true};
+        .text = answers, .once_waited_for = true, .nonblocking = true};
   };
   const auto survey =
       run(lightest_woman, late("Ana\nf\n50\n2\n" + quiet_days(4)));
@@ -406,6 +424,7 @@ TEST(unready_streams, answers_that_come_late_are_waited_for) {
 }
 
 TEST(unready_streams, output_read_slowly_loses_nothing) {
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   constexpr int people = 150'000;
   std::string answers;
   for (int i = 1; i < people - 4; ++i) answers += "Ana\nf\n50\n1\n";

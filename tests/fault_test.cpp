@@ -33,7 +33,7 @@ using testing_support::testing_windows_programs;
 // A file of `count` copies of `answers`, rounded up to a multiple of 4096,
 // for the program to read.
 int file_of(std::string_view answers, int count) {
-  const int file = memfd_create("answers", 0);
+  const int file = memfd_create("answers", MFD_CLOEXEC);
   std::string block;
   for (int i = 0; i < 4096; ++i) block += answers;
   for (int written = 0; written < count; written += 4096)

@@ -94,3 +94,12 @@ inline std::string message_as_written(const std::string& utf8) {
     if (::testing_support::testing_windows_programs())                     \
       GTEST_SKIP() << "a Windows program has no " << (needs);              \
   } while (false)
+
+// Skips the test, saying why, where this process may not see in which
+// system call a program sleeps: the test waits for that.
+#define SKIP_UNLESS_SLEEPS_ARE_VISIBLE()                                   \
+  do {                                                                     \
+    if (!::testing_support::sleeps_are_visible())                          \
+      GTEST_SKIP() << "/proc/PID/syscall cannot be read here "             \
+                      "(kernel.yama.ptrace_scope of 2 or more)";          \
+  } while (false)
