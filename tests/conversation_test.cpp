@@ -176,6 +176,29 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
   }
 }
 
+// Ctrl-Z right after the pause's key, as `kill -TSTP` sends it: wherever it
+// falls (in the wait, while the terminal and the handlers are put back, or
+// after the end), the terminal is as it was, while stopped and at the end.
+// The narrowest of these places cannot be aimed at; the runs fall around it.
+TEST(terminal, a_stop_right_after_the_key_leaves_the_terminal_put_back) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
+  for (int run = 1; run <= 20; ++run) {
+    conversation program(lightest_woman, true, {.job_control = true});
+    const unsigned long before = program.terminal_flags();
+    answer_a_survey(program);
+    ASSERT_TRUE(program.expect(survey_end()));
+    program.send("x");
+    program.signal(SIGTSTP);
+    if (program.wait_until_stopped()) {
+      EXPECT_EQ(program.terminal_flags(), before) << "stopped, run " << run;
+      program.continue_job();
+    }
+    EXPECT_EQ(program.wait(), 0) << "run " << run;
+    EXPECT_EQ(program.terminal_flags(), before) << "at the end, run " << run;
+  }
+}
+
 // An answer refused after Enter: the terminal's line is already ended by
 // the echoed Enter, so the message follows on the very next line, with no
 // empty line before it. In the C locale its letters are plain ASCII.
