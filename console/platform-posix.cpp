@@ -187,11 +187,9 @@ void wait_for_key() {
 
 own_text_form prepare_streams() {
   for (int fd = 0; fd < 3; ++fd) on_terminal[fd] = isatty(fd) != 0;
-  // Pipes and files get the programs' bytes as they are, and so does a
-  // terminal in a locale without UTF-8: the ñ of a question stays 0xF1.
-  if (on_terminal[1] && locale_form() == own_text_form::utf8)
-    return own_text_form::utf8;
-  return own_text_form::as_is;
+  // Pipes and files get the programs' bytes as they are: the ñ of a
+  // question stays 0xF1. A terminal gets characters, as messages do.
+  return on_terminal[1] ? locale_form() : own_text_form::as_is;
 }
 
 own_text_form error_text_form() { return locale_form(); }

@@ -17,8 +17,8 @@
 namespace console::platform {
 
 // Readies the standard streams; says how the programs' own texts go out on
-// standard output: in UTF-8 on a POSIX terminal whose locale wants it, else
-// as they are.
+// standard output: on a POSIX terminal, in the character set of the user's
+// locale, as on standard error; else as they are.
 own_text_form prepare_streams();
 
 // How the programs' own texts go out on standard error, whatever it is: on

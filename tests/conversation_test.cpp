@@ -41,6 +41,10 @@ using testing_support::lightest_woman;
 using testing_support::random_diagonal;
 using testing_support::testing_windows_programs;
 
+// The size question as a terminal in the C locale, which has no letters
+// beyond ASCII, shows it: its ñ as n. A pipe gets `size_question`.
+const std::string size_question_in_ascii = "Ingrese tamano de la matriz:";
+
 // What a test that needs a terminal, as only POSIX has, skips for.
 constexpr const char* posix_terminal = "POSIX terminal";
 
@@ -206,11 +210,11 @@ TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true);
-  ASSERT_TRUE(diagonal.expect(size_question));
+  ASSERT_TRUE(diagonal.expect(size_question_in_ascii));
   diagonal.send("abc\n");
   EXPECT_EQ(diagonal.wait(), 1);
   EXPECT_EQ(diagonal.seen,
-            size_question +
+            size_question_in_ascii +
                 "abc\r\nrandom_diagonal: el tamano de la matriz no es un "
                 "numero entero valido\r\n");
 }
@@ -228,9 +232,9 @@ TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
       << program.seen;
 }
 
-// The programs' own texts reach a terminal in its locale's character set:
-// the ñ of the question is two bytes in UTF-8, and stays the byte 0xF1
-// elsewhere (ñ in ISO-8859-1 and -15).
+// The programs' own texts reach a terminal in its locale's character set,
+// as their messages do: the ñ of the question is two bytes in UTF-8, and a
+// plain n in the C locale, which has no letters beyond ASCII.
 TEST(terminal, own_texts_in_the_locale_character_set) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
@@ -240,7 +244,8 @@ TEST(terminal, own_texts_in_the_locale_character_set) {
   } cases[] = {
       {utf8_locale, "Ingrese tama\xC3\xB1o de la matriz:"},
       {{"LC_ALL=C.UTF-8"}, "Ingrese tama\xC3\xB1o de la matriz:"},
-      {{"LC_ALL=C", "LANG=C.UTF-8"}, size_question},
+      {{"LC_ALL=C", "LANG=C.UTF-8"}, size_question_in_ascii},
+      {{"LC_ALL", "LANG=C"}, size_question_in_ascii},
   };
   for (const auto& c : cases) {
     conversation program(random_diagonal, true, {.environment = c.environment});
@@ -268,20 +273,20 @@ TEST(terminal, random_diagonal_leaves_the_prompt_on_a_line_of_its_own) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true);
-  ASSERT_TRUE(diagonal.expect(size_question));
+  ASSERT_TRUE(diagonal.expect(size_question_in_ascii));
   diagonal.send("3\n");
   EXPECT_EQ(diagonal.wait(), 0);
   // The echoed answer, three values, and the line feed that ends the last.
   EXPECT_TRUE(std::regex_match(
-      diagonal.seen.substr(size_question.size()),
+      diagonal.seen.substr(size_question_in_ascii.size()),
       std::regex("3\r\n(\r\n\r\nD1=[2-9][0-9]){3}\r\n")))
       << diagonal.seen;
 
   conversation none(random_diagonal, true);
-  ASSERT_TRUE(none.expect(size_question));
+  ASSERT_TRUE(none.expect(size_question_in_ascii));
   none.send("0\n");
   EXPECT_EQ(none.wait(), 0);
-  EXPECT_EQ(none.seen, size_question + "0\r\n");
+  EXPECT_EQ(none.seen, size_question_in_ascii + "0\r\n");
 }
 
 // Each standard stream on a terminal by itself, the others on pipes: the
@@ -406,13 +411,15 @@ TEST_P(every_wait_test, goes_on_as_if_nothing_happened) {
   conversation program(c.wait == waits_for::key ? lightest_woman : random_diagonal,
                        c.terminal, how);
   const unsigned long before = c.terminal ? program.terminal_flags() : 0;
+  const std::string& question =
+      c.terminal ? size_question_in_ascii : size_question;
 
   // Brings the program to its wait.
   if (c.wait == waits_for::key) {
     answer_a_survey(program);
     ASSERT_TRUE(program.expect(survey_end())) << program.seen;
   } else {
-    ASSERT_TRUE(program.expect(size_question)) << program.seen;
+    ASSERT_TRUE(program.expect(question)) << program.seen;
   }
   if (c.wait == waits_for::room) {
     program.pause_reading();
@@ -468,7 +475,7 @@ TEST_P(every_wait_test, goes_on_as_if_nothing_happened) {
     const std::string value = c.terminal ? "\r\n\r\nD1=" : "\n\nD1=";
     EXPECT_EQ(testing_support::occurrences(program.seen, value), 3)
         << program.seen;
-    EXPECT_EQ(program.seen.size(), size_question.size() +
+    EXPECT_EQ(program.seen.size(), question.size() +
                                        (c.terminal ? 2 * interruptions + 3 : 0) +
                                        3 * (value.size() + 2) +
                                        (c.terminal ? 2 : 0))
@@ -542,10 +549,11 @@ TEST(harness, a_program_holds_only_its_own_streams) {
   SKIP_FOR_WINDOWS_PROGRAMS("POSIX descriptors");
   const std::vector<int> passed_on = passed_on_by_this_process();
   conversation first(random_diagonal, true);
-  ASSERT_TRUE(first.expect(size_question));
+  ASSERT_TRUE(first.expect(size_question_in_ascii));
   for (const bool with_terminal : {false, true}) {
     conversation second(random_diagonal, with_terminal);
-    ASSERT_TRUE(second.expect(size_question));
+    ASSERT_TRUE(second.expect(with_terminal ? size_question_in_ascii
+                                            : size_question));
     EXPECT_EQ(second.descriptors(), passed_on)
         << "with a terminal: " << with_terminal;
     second.send("0\n");
