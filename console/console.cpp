@@ -95,6 +95,7 @@ constinit input standard_input{.fill = fill_from_standard_input,
 void begin(const char* program) {
   program_name = program;
   standard_output.own_text = platform::prepare_streams();
+  standard_input.in_utf8 = platform::input_in_utf8();
 }
 
 void pause() {

@@ -119,10 +119,10 @@ answer read_line(input& in, std::span<char> field) {
   // A CR stored just before the line feed is the line end of a file
   // written on Windows, not part of the answer.
   if (carriage_return && length <= room) --kept;
-  // A line cut inside a UTF-8 character (its lead byte among the last three
-  // kept, its continuation bytes running on past the cut) is cut before it
-  // instead, so that no answer ends in half a character.
-  if (is_continuation(dropped)) {
+  // A line of UTF-8 cut inside a character (its lead byte among the last
+  // three kept, its continuation bytes running on past the cut) is cut
+  // before it instead, so that no answer ends in half a character.
+  if (in.in_utf8 && is_continuation(dropped)) {
     for (std::size_t back = 1; back <= 3 && back <= kept; ++back) {
       const auto byte = static_cast<unsigned char>(field[kept - back]);
       if (is_continuation(byte)) continue;

@@ -38,6 +38,8 @@ struct input {
   bool ended = false;             // `fill` has reported the end of input
   bool line_open = false;         // a line is taken in, its line feed unread
   bool ran_out = false;           // a read met the end before its answer
+  bool in_utf8 = false;           // its text is UTF-8: a line cut short
+                                  // keeps whole characters
 };
 
 // Drops what is left of the line taken in last, through its line feed;
@@ -46,8 +48,10 @@ void discard_unread(input& in);
 
 // Reads the rest of a line into `field` as a NUL-terminated text, without its
 // line feed or a carriage return just before it. What does not fit is
-// consumed and dropped, and a UTF-8 character that does not fit whole is
-// dropped whole; a field with no room even for the zero keeps nothing. A
+// consumed and dropped; where the input is UTF-8 (`in_utf8`), a character
+// that does not fit whole is dropped whole, and elsewhere each byte is a
+// character of its own. A field with no room even for the zero keeps
+// nothing. A
 // last line without a line feed still counts.
 answer read_line(input& in, std::span<char> field);
 

@@ -194,6 +194,8 @@ own_text_form prepare_streams() {
 
 own_text_form error_text_form() { return locale_form(); }
 
+bool input_in_utf8() { return locale_form() == own_text_form::utf8; }
+
 bool is_terminal(int stream) { return on_terminal[stream]; }
 
 bool prompt_follows_on_the_same_line() { return true; }

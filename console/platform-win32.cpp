@@ -89,6 +89,8 @@ own_text_form prepare_streams() {
 
 own_text_form error_text_form() { return own_text_form::as_is; }
 
+bool input_in_utf8() { return false; }
+
 bool is_terminal(int stream) {
   const std::array consoles{input_console, output_console, error_console};
   return consoles[static_cast<std::size_t>(stream)] != nullptr;

@@ -27,6 +27,10 @@ own_text_form prepare_streams();
 // Windows as they are, and as characters at a console.
 own_text_form error_text_form();
 
+// Whether the user's answers come in UTF-8: on POSIX, where the user's
+// locale says so; never on Windows, where they come in Windows-1252.
+bool input_in_utf8();
+
 // Whether the standard stream `stream` (0, 1 or 2) is the terminal, or the
 // console, that the user sits at.
 bool is_terminal(int stream);

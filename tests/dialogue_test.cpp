@@ -71,8 +71,11 @@ TEST_P(complete_surveys_test, report_the_lightest_woman_then_pause) {
     const auto result =
         from_file ? run(lightest_woman, testing_support::input::file{s.answers})
                   : run(lightest_woman, s.answers);
+    // A Windows program's answers are Windows-1252, one byte a character;
+    // the others', in C.UTF-8, are UTF-8.
+    const std::string& lightest = s.lightest_read(!testing_windows_programs());
     EXPECT_TRUE(a_whole_survey(result.out,
-                               questions(s.people) + report(s.lightest, s.weight)))
+                               questions(s.people) + report(lightest, s.weight)))
         << s.what;
     EXPECT_EQ(result.err, "") << s.what;
     EXPECT_EQ(result.status, 0) << s.what;
@@ -114,6 +117,45 @@ TEST(both_programs, end_at_once_without_standard_input) {
             message_as_written("random_diagonal: la entrada terminó sin un "
                                "tamaño de matriz\n"));
   EXPECT_EQ(diagonal.status, 1);
+}
+
+// A locale of ISO-8859-1 made for the tests, or "" where localedef cannot
+// make one: the folder to name in LOCPATH.
+std::string latin1_locales() {
+  const std::string folder = ::testing::TempDir() + "latin1_locales";
+  const std::string make = "mkdir -p '" + folder +
+                           "' && localedef -i es_ES -f ISO-8859-1 '" + folder +
+                           "/es_ES.ISO-8859-1' >/dev/null 2>&1";
+  // localedef may warn, and fail, yet make the locale: what counts is that
+  // it is there.
+  if (std::system(make.c_str()) != 0) std::cerr << "localedef: " << make << "\n";
+  const std::string made = folder + "/es_ES.ISO-8859-1/LC_CTYPE";
+  return access(made.c_str(), R_OK) == 0 ? folder : "";
+}
+
+// A long name is cut on a character boundary of the locale's character set:
+// whole UTF-8 characters in a UTF-8 locale, 127 bytes where each byte is a
+// character.
+TEST(lightest_woman, cuts_a_long_name_as_the_locale_reads_it) {
+  SKIP_FOR_WINDOWS_PROGRAMS("locale (it reads Windows-1252 in any)");
+  const std::string name = std::string(126, 'a') + "\xC3\xB1" "b";
+  const struct {
+    testing_support::environment_changes environment;
+    std::string kept;
+  } cases[] = {
+      {{"LC_ALL=C.UTF-8"}, std::string(126, 'a')},
+      {{"LC_ALL", "LANG=C.UTF-8"}, std::string(126, 'a')},
+      {{"LC_ALL=C"}, std::string(126, 'a') + "\xC3"},
+      {{"LOCPATH=" + latin1_locales(), "LC_ALL=es_ES.ISO-8859-1"},
+       std::string(126, 'a') + "\xC3"},
+  };
+  for (const auto& c : cases) {
+    const auto result = run(lightest_woman, name + "\nf\n50\n2\n" + quiet_days(4),
+                            {.environment = c.environment});
+    EXPECT_TRUE(a_whole_survey(result.out,
+                               questions({1, 1, 1, 1, 1}) + report(c.kept, 50)))
+        << c.environment.back();
+  }
 }
 
 TEST(lightest_woman, a_huge_name_line_keeps_memory_small) {
@@ -196,19 +238,6 @@ TEST(random_diagonal, answers_each_size) {
   }
 }
 
-// A locale of ISO-8859-1 made for the tests, or "" where localedef cannot
-// make one: the folder to name in LOCPATH.
-std::string latin1_locales() {
-  const std::string folder = ::testing::TempDir() + "latin1_locales";
-  const std::string make = "mkdir -p '" + folder +
-                           "' && localedef -i es_ES -f ISO-8859-1 '" + folder +
-                           "/es_ES.ISO-8859-1' >/dev/null 2>&1";
-  // localedef may warn, and fail, yet make the locale: what counts is that
-  // it is there.
-  if (std::system(make.c_str()) != 0) std::cerr << "localedef: " << make << "\n";
-  const std::string made = folder + "/es_ES.ISO-8859-1/LC_CTYPE";
-  return access(made.c_str(), R_OK) == 0 ? folder : "";
-}
 
 // Each message in the character set of the user's locale, through a pipe
 // as on a terminal: UTF-8; plain ASCII letters in the C locale; ISO-8859-1's

@@ -105,7 +105,10 @@ class survey_model {
     int status;        // exit status
   };
 
-  explicit survey_model(std::string_view answers) : text_(answers) {}
+  // `in_utf8`: the answers are UTF-8, and a long name keeps whole
+  // characters; else each byte is a character.
+  explicit survey_model(std::string_view answers, bool in_utf8 = true)
+      : text_(answers), in_utf8_(in_utf8) {}
 
   outcome run() {
     outcome result{"", "", 0};
@@ -193,7 +196,7 @@ class survey_model {
   }
 
   // A whole line as the name: at most 127 bytes, without a CR that ends
-  // it, and never half a UTF-8 character.
+  // it, and, in UTF-8, never half a character.
   bool read_line(std::string& name) {
     if (at_end()) return false;
     auto line_feed = text_.find('\n', at_);
@@ -208,7 +211,8 @@ class survey_model {
     }
     name = line.substr(0, 127);
     const auto byte = [](char c) { return static_cast<unsigned char>(c); };
-    const bool splits = byte(line[127]) >= 0x80 && byte(line[127]) <= 0xBF;
+    const bool splits =
+        in_utf8_ && byte(line[127]) >= 0x80 && byte(line[127]) <= 0xBF;
     for (std::size_t back = 1; splits && back <= 3; ++back) {
       const unsigned char c = byte(name[127 - back]);
       if (c >= 0x80 && c <= 0xBF) continue;
@@ -247,6 +251,7 @@ class survey_model {
   }
 
   std::string_view text_;   // all the answers
+  bool in_utf8_;            // whether the answers are UTF-8
   std::size_t at_ = 0;      // the first byte not yet consumed
   bool line_open_ = false;  // a line is looked into, its line feed unread
 };
@@ -255,12 +260,15 @@ class survey_model {
 // known, so that a disagreement below is the program's.
 TEST(faults, the_model_agrees_with_the_scripted_surveys) {
   for (const auto& survey : complete_surveys) {
-    const auto expected = survey_model(survey.answers).run();
-    EXPECT_EQ(expected.out, questions(survey.people) +
-                                report(survey.lightest, survey.weight) +
-                                pause_prompt + "\n")
-        << survey.what;
-    EXPECT_EQ(expected.status, 0) << survey.what;
+    for (const bool in_utf8 : {true, false}) {
+      const auto expected = survey_model(survey.answers, in_utf8).run();
+      EXPECT_EQ(expected.out, questions(survey.people) +
+                                  report(survey.lightest_read(in_utf8),
+                                         survey.weight) +
+                                  pause_prompt + "\n")
+          << survey.what << ", in UTF-8: " << in_utf8;
+      EXPECT_EQ(expected.status, 0) << survey.what;
+    }
   }
   for (const auto& survey : cut_surveys) {
     const auto expected = survey_model(survey.answers).run();
@@ -301,7 +309,9 @@ TEST(faults, random_surveys_end_as_the_model_says) {
   for (int trial = 0; trial < trials; ++trial) {
     std::string answers;
     for (int n = length(random); n > 0; --n) answers += pieces[piece(random)];
-    const auto expected = survey_model(answers).run();
+    // A Windows program reads Windows-1252; the others, in C.UTF-8, UTF-8.
+    const auto expected =
+        survey_model(answers, !testing_windows_programs()).run();
     const auto result = run(lightest_woman, answers);
     ASSERT_TRUE(written_as_the_model_says(result.out, expected.out))
         << testing::PrintToString(answers);

@@ -23,7 +23,8 @@ using testing_support::fill_from_script;
 using testing_support::script;
 
 // Runs `operations` over `source` and writes down what each read gave:
-//   L  read_line into 8 characters: [text], or $ at the end
+//   L  read_line into 8 characters of UTF-8: [text], or $ at the end
+//   B  read_line into 8 bytes, each a character: [text], or $ at the end
 //   W  read_word into 1 character:  <text>, or $ at the end
 //   I  read_int: =value, !value when nothing converts, or $ at the end
 //   D  discard_unread: nothing
@@ -33,6 +34,7 @@ std::string transcript(script& source, std::size_t capacity,
   console::input in{.fill = fill_from_script, .context = &source,
                     .buffer = room};
   std::string said;
+  in.in_utf8 = true;
   std::int32_t value = 0;
   for (const char operation : operations) {
     std::array<char, 9> line{};
@@ -41,7 +43,10 @@ std::string transcript(script& source, std::size_t capacity,
     std::string shown;
     switch (operation) {
       case 'L':
+      case 'B':
+        in.in_utf8 = operation == 'L';
         got = console::read_line(in, line);
+        in.in_utf8 = true;
         shown.append("[").append(line.data()).append("]");
         break;
       case 'W':
@@ -100,6 +105,11 @@ const read_case read_cases[] = {
      "abcd\xF0\x80\x80\x80\x80\n", "L", "[abcd\xF0\x80\x80\x80]"},
     {"continuation bytes with no lead stay", "abcdef\x80\xBF\x80\n", "L",
      "[abcdef\x80\xBF]"},
+    {"where each byte is a character, a cut keeps every byte that fits",
+     "abcdefg\xC3\xB1\nabcde\xF0\x9F\x98\x80\n", "BB",
+     "[abcdefg\xC3] [abcde\xF0\x9F\x98]"},
+    {"so a Windows-1252 letter before a cut is kept (\u00C1\u00A1)",
+     "abcdefg\xC1\xA1\n", "B", "[abcdefg\xC1]"},
     {"empty lines are empty answers", "\n\nx", "LLLL", "[] [] [x] $"},
     {"a last line without a line feed counts", "abc", "LL", "[abc] $"},
     {"NUL ends the text, not the line", std::string("a\0b\nc\n", 6), "LL",

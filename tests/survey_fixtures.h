@@ -19,6 +19,14 @@ struct complete_survey {
   std::vector<int> people;   // people asked on each day
   std::string lightest;      // the name reported
   std::int64_t weight;       // the weight reported
+  std::string lightest_in_bytes = "";  // the name reported where each byte
+                                       // of the input is a character, if
+                                       // another (a UTF-8 character cut)
+
+  // The name reported, where the input is UTF-8 or else.
+  const std::string& lightest_read(bool in_utf8) const {
+    return in_utf8 || lightest_in_bytes.empty() ? lightest : lightest_in_bytes;
+  }
 };
 
 // Shown in test reports by what it shows.
@@ -81,17 +89,20 @@ inline const complete_survey complete_surveys[] = {
     {"a long name is cut at 127 characters; the rest never spills",
      std::string(127, 'n') + "REST\nf\n50\n2\n" + quiet_days(4),
      {1, 1, 1, 1, 1}, std::string(127, 'n'), 50},
-    // Cut inside a UTF-8 character, a name loses the character whole; bytes
-    // of other encodings are never taken for UTF-8.
+    // Cut inside a UTF-8 character, a name of UTF-8 loses the character
+    // whole; bytes of other encodings are never taken for UTF-8. Where each
+    // byte is a character (Windows-1252, the C locale), 127 bytes are kept.
     {"n tilde split after its first byte",
      std::string(126, 'a') + "\xC3\xB1" "and\xC3\xBA" + one_woman_of_50,
-     {1, 1, 1, 1, 1}, std::string(126, 'a'), 50},
+     {1, 1, 1, 1, 1}, std::string(126, 'a'), 50,
+     std::string(126, 'a') + "\xC3"},
     {"n tilde whole at the end",
      std::string(125, 'a') + "\xC3\xB1xyz" + one_woman_of_50,
      {1, 1, 1, 1, 1}, std::string(125, 'a') + "\xC3\xB1", 50},
     {"euro sign split after two of its three bytes",
      std::string(125, 'a') + "\xE2\x82\xAC" "b" + one_woman_of_50,
-     {1, 1, 1, 1, 1}, std::string(125, 'a'), 50},
+     {1, 1, 1, 1, 1}, std::string(125, 'a'), 50,
+     std::string(125, 'a') + "\xE2\x82"},
     {"Windows-1252 bytes are no UTF-8",
      std::string(126, 'a') + "\xF1\xE9" + one_woman_of_50, {1, 1, 1, 1, 1},
      std::string(126, 'a') + "\xF1", 50},
