@@ -303,9 +303,15 @@ TEST(faults, random_surveys_end_as_the_model_says) {
   std::mt19937 random(20261212);
   std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 120);
-  // Each run of a Windows program pays some of wine's start-up: fewer
-  // trials there.
-  const int trials = testing_windows_programs() ? 100 : 2000;
+  // Each run of a Windows program pays some of wine's start-up, and each
+  // run under the sanitizers theirs (some 50 ms): fewer trials there, so
+  // that the test ends well inside its deadline on a busy machine.
+#ifdef BUILT_WITH_SANITIZERS
+  constexpr bool sanitized = true;
+#else
+  constexpr bool sanitized = false;
+#endif
+  const int trials = testing_windows_programs() ? 100 : sanitized ? 400 : 2000;
   for (int trial = 0; trial < trials; ++trial) {
     std::string answers;
     for (int n = length(random); n > 0; --n) answers += pieces[piece(random)];
