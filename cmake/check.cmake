@@ -39,11 +39,20 @@ function(clang_tidy what)
   endif()
 endfunction()
 
+# Says how long the step begun at `since` took.
+function(took what since)
+  string(TIMESTAMP now "%s")
+  math(EXPR seconds "${now} - ${since}")
+  message(STATUS "=== ${what}: ${seconds} s")
+endfunction()
+
 foreach(preset IN LISTS presets)
   message(STATUS "=== ${preset}: configure, build, test")
+  string(TIMESTAMP start "%s")
   run("${preset}: configure" "${CMAKE_COMMAND}" --preset ${preset})
   run("${preset}: build" "${CMAKE_COMMAND}" --build --preset ${preset})
   run("${preset}: test" "${CMAKE_CTEST_COMMAND}" --preset ${preset})
+  took(${preset} ${start})
 endforeach()
 
 if(DEFINED PRESETS)
@@ -54,7 +63,9 @@ endif()
 # Which lines and branches of the programs the tests run: a report to read,
 # not a gate.
 message(STATUS "=== coverage: build, test, report")
+string(TIMESTAMP start "%s")
 run("coverage" "${CMAKE_COMMAND}" --workflow --preset coverage)
+took(coverage ${start})
 
 # Static analysis of the programs and their console layer, each file with
 # the flags of a build that compiles it: the `clang` build's for this
@@ -62,6 +73,7 @@ run("coverage" "${CMAKE_COMMAND}" --workflow --preset coverage)
 # mingw-w64 target and that compiler's own C++ headers. cppcheck reads
 # every file, whatever the platform.
 message(STATUS "=== static analysis: clang-tidy and cppcheck")
+string(TIMESTAMP start "%s")
 file(GLOB sources RELATIVE "${source_dir}"
   "${source_dir}/console/*.cpp" "${source_dir}/*/main.cpp")
 set(posix_sources ${sources})
@@ -96,4 +108,5 @@ endif()
 run(cppcheck cppcheck --enable=warning,performance,portability,style
   ${check_level} --inline-suppr --error-exitcode=1 --std=c++20 --quiet
   -I console ${sources})
+took("static analysis" ${start})
 message(STATUS "=== every configuration built and passed its tests")
