@@ -47,7 +47,10 @@ root=$scratch/root
 
 start=$SECONDS
 echo "in-debian: making a minimal $release in $root"
-mmdebstrap --quiet --mode=root --variant=apt --include=git,ca-certificates \
+# In a mount namespace of its own: what it mounts while it works goes with
+# it, even if it is stopped halfway.
+unshare --mount --propagation private -- \
+  mmdebstrap --quiet --mode=root --variant=apt --include=git,ca-certificates \
   "$release" "$root" "${sources[@]}" ||
   fail "mmdebstrap could not make $release"
 echo "in-debian: $release made in $((SECONDS - start)) s"
