@@ -58,6 +58,10 @@ TEST(charset, characters_windows_1252_cannot_hold_become_question_marks) {
       {u"a\u4E2Db", "a?b"},              // a Chinese character
       {u"\U0001F600!", "?!"},            // a surrogate pair is one character
       {std::u16string_view(u"\xD800x", 2), "?x"},  // half a pair alone
+      // the last character before the surrogates, then a lone second half:
+      // two characters, not a pair
+      {std::u16string_view(u"\xD7FF\xDC00", 2), "??"},
+      {std::u16string_view(u"\xDBFF\xDFFF", 2), "?"},  // the last pair
       {u"\u00A0\u00FF\u20AC", "\xA0\xFF\x80"},     // these it holds
   };
   for (const auto& c : cases) {
