@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -568,10 +569,10 @@ TEST(harness, a_program_holds_only_its_own_streams) {
 // program that ends while nobody reads it is seen to have ended.
 TEST(harness, a_program_that_ends_unwatched_is_seen_to_have_ended) {
   conversation ending({"/bin/sh", "-c", "exit 0"}, false);
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (ending.running() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(1ms);  // the next look at the system
-  EXPECT_FALSE(ending.running()) << "still running after 10 s";
+  // Waits, without reaping it, until the test's one child has ended.
+  siginfo_t ended{};
+  ASSERT_EQ(waitid(P_ALL, 0, &ended, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(ending.running()) << "still running once it has ended";
 }
 
 // A wait for what never comes ends as soon as the program has ended and
