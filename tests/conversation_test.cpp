@@ -325,13 +325,30 @@ TEST(terminal_alone, standard_input) {
   EXPECT_EQ(diagonal.wait(), 0);
   EXPECT_EQ(diagonal.seen.size(), size_question.size() + 2 * 7);
 
-  conversation survey(lightest_woman, true,
-                      {.streams = {.in = true, .out = false, .err = false}});
-  answer_a_survey(survey);
-  ASSERT_TRUE(survey.expect(survey_end())) << "the pause did not wait for a key";
-  survey.send("x");
-  EXPECT_EQ(survey.wait(), 0);
-  EXPECT_TRUE(survey.seen.ends_with(survey_end() + "\n"));
+  // The pause's terminal is standard input, the only one the program has:
+  // stopped (Ctrl-Z) and continued, then ended by a key or by Ctrl-C, the
+  // terminal is put back each time.
+  for (const auto& [key, status] : {std::pair{"x", 0}, {"\x03", 128 + SIGINT}}) {
+    conversation survey(lightest_woman, true,
+                        {.job_control = true,
+                         .streams = {.in = true, .out = false, .err = false}});
+    const unsigned long before = survey.terminal_flags();
+    answer_a_survey(survey);
+    ASSERT_TRUE(survey.expect(survey_end())) << "the pause did not wait for a key";
+    survey.send("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(survey.wait_until_stopped());
+    EXPECT_EQ(survey.terminal_flags(), before) << "not put back while stopped";
+    const long naps = survey.naps();
+    survey.continue_job();
+    ASSERT_TRUE(survey.wait_until_waiting(naps));
+    EXPECT_EQ(survey.terminal_flags() & (ICANON | ECHO), 0U);
+    survey.send(key);
+    EXPECT_EQ(survey.wait(), status);
+    EXPECT_EQ(survey.terminal_flags(), before) << "not put back at the end";
+    if (status == 0) {
+      EXPECT_TRUE(survey.seen.ends_with(survey_end() + "\n")) << survey.seen;
+    }
+  }
 }
 
 TEST(terminal_alone, standard_error) {
