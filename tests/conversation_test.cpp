@@ -39,6 +39,7 @@ const std::string utf8_name = "Bego\xC3\xB1" "a N\xC3\xBA\xC3\xB1" "ez";
 
 using testing_support::as_written;
 using testing_support::lightest_woman;
+using testing_support::preloading_stop_after_restore;
 using testing_support::random_diagonal;
 using testing_support::testing_windows_programs;
 
@@ -184,7 +185,8 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
 // Ctrl-Z right after the pause's key, as `kill -TSTP` sends it: wherever it
 // falls (in the wait, while the terminal and the handlers are put back, or
 // after the end), the terminal is as it was, while stopped and at the end.
-// The narrowest of these places cannot be aimed at; the runs fall around it.
+// The narrowest of these places is aimed at by the next test; the runs fall
+// around it.
 TEST(terminal, a_stop_right_after_the_key_leaves_the_terminal_put_back) {
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
@@ -202,6 +204,26 @@ TEST(terminal, a_stop_right_after_the_key_leaves_the_terminal_put_back) {
     EXPECT_EQ(program.wait(), 0) << "run " << run;
     EXPECT_EQ(program.terminal_flags(), before) << "at the end, run " << run;
   }
+}
+
+// Ctrl-Z at the narrowest place: the terminal put back, the handlers not
+// yet. It waits for them, then stops the program with the terminal as it
+// was; continued, the program ends and leaves it so.
+TEST(terminal, a_stop_as_the_terminal_is_put_back_waits_for_the_handlers) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
+  conversation program(lightest_woman, true,
+                       {.environment = {preloading_stop_after_restore()},
+                        .job_control = true});
+  const unsigned long before = program.terminal_flags();
+  answer_a_survey(program);
+  ASSERT_TRUE(program.expect(survey_end()));
+  program.send("x");
+  ASSERT_TRUE(program.wait_until_stopped()) << "the library did not stop it";
+  EXPECT_EQ(program.terminal_flags(), before) << "stopped";
+  program.continue_job();
+  EXPECT_EQ(program.wait(), 0);
+  EXPECT_EQ(program.terminal_flags(), before) << "at the end";
 }
 
 // An answer refused after Enter: the terminal's line is already ended by

@@ -7,4 +7,5 @@ add_shipping_tests(emulated. linux DEB -DHARDENED=ON
   "-DARCHITECTURE=${deb_architecture}")
 
 include(host_dialogues.cmake)
-add_host_dialogue_tests(emulated.dialogues linux)
+add_host_dialogue_tests(emulated.dialogues linux
+  "STOP_AFTER_RESTORE=$<TARGET_FILE:stop_after_restore>")

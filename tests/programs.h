@@ -6,6 +6,7 @@
 //   LIGHTEST_WOMAN      the lightest_woman to test
 //   RANDOM_DIAGONAL     the random_diagonal to test
 //   DIALOGUE_PLATFORM   "windows" when they are Windows programs
+//   STOP_AFTER_RESTORE  stop_after_restore.cpp built for their processor
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,6 +44,15 @@ inline const command random_diagonal_built_here = {RANDOM_DIAGONAL_PATH};
 inline bool testing_another_platform() {
   return std::getenv("LIGHTEST_WOMAN") != nullptr ||
          std::getenv("RANDOM_DIAGONAL") != nullptr;
+}
+
+// The environment that preloads stop_after_restore.cpp's library into the
+// Linux programs under test: through qemu-user, which passes QEMU_SET_ENV
+// on to the program it runs, where they are emulated.
+inline std::string preloading_stop_after_restore() {
+  const char* built_there = std::getenv("STOP_AFTER_RESTORE");
+  if (built_there == nullptr) return "LD_PRELOAD=" STOP_AFTER_RESTORE_PATH;
+  return std::string("QEMU_SET_ENV=LD_PRELOAD=") + built_there;
 }
 
 // Whether the programs under test are Windows programs: their text streams
