@@ -25,13 +25,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/taken_flags.cmake)
 
 # Adds each compiler flag in ARGN that the compiler takes.
 function(add_compile_flags_if_taken)
-  compiler_flags_taken(flags ${ARGN})
+  flags_taken(flags COMPILER ${ARGN})
   add_compile_options(${flags})
 endfunction()
 
 # Adds each linker flag in ARGN that the linker takes.
 function(add_link_flags_if_taken)
-  linker_flags_taken(flags ${ARGN})
+  flags_taken(flags LINKER ${ARGN})
   add_link_options(${flags})
 endfunction()
 

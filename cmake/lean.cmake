@@ -15,7 +15,7 @@ set(runtime_options "")
 if(STATIC_RUNTIME)
   set(runtime_options -static-libstdc++ -static-libgcc)
 endif()
-linker_flags_taken(lean_link_options ${runtime_options} -Wl,--as-needed)
+flags_taken(lean_link_options LINKER ${runtime_options} -Wl,--as-needed)
 
 function(lean_program target)
   if(NOT WIN32)

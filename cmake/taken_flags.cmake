@@ -4,28 +4,20 @@
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 
-# Sets `result` to those of the compiler flags in ARGN that it takes.
-function(compiler_flags_taken result)
+# Sets `result` to those of the flags in ARGN that the `tool` (COMPILER or
+# LINKER) takes, each tried with those taken before it: the compiler takes
+# -Werror=format-security only after -Wformat, say.
+function(flags_taken result tool)
   set(taken_flags "")
   foreach(flag IN LISTS ARGN)
-    # Each with those taken before it: -Werror=format-security is taken
-    # only after -Wformat, say.
-    list(JOIN taken_flags " " CMAKE_REQUIRED_FLAGS)
-    string(MAKE_C_IDENTIFIER "COMPILER_TAKES${flag}" taken)
-    check_cxx_compiler_flag("${flag}" ${taken})
-    if(${taken})
-      list(APPEND taken_flags "${flag}")
+    string(MAKE_C_IDENTIFIER "${tool}_TAKES${flag}" taken)
+    if(tool STREQUAL "COMPILER")
+      list(JOIN taken_flags " " CMAKE_REQUIRED_FLAGS)
+      check_cxx_compiler_flag("${flag}" ${taken})
+    else()
+      set(CMAKE_REQUIRED_LINK_OPTIONS ${taken_flags})
+      check_linker_flag(CXX "${flag}" ${taken})
     endif()
-  endforeach()
-  set(${result} "${taken_flags}" PARENT_SCOPE)
-endfunction()
-
-# Sets `result` to those of the linker flags in ARGN that it takes.
-function(linker_flags_taken result)
-  set(taken_flags "")
-  foreach(flag IN LISTS ARGN)
-    string(MAKE_C_IDENTIFIER "LINKER_TAKES${flag}" taken)
-    check_linker_flag(CXX "${flag}" ${taken})
     if(${taken})
       list(APPEND taken_flags "${flag}")
     endif()
