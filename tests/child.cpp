@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "shell_status.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -81,13 +83,6 @@ void write_all(int fd, std::string_view text) {
     if (done <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(done));
   }
-}
-
-// The exit status, or 128 plus the signal that ended the program.
-int decode(int wait_status) {
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
-  return -1;
 }
 
 // What posix_spawn is handed: the arguments and this environment with
@@ -366,7 +361,7 @@ class child {
     int wait_status = 0;
     while (waitpid(pid_, &wait_status, 0) < 0 && errno == EINTR) {
     }
-    status_ = decode(wait_status);
+    status_ = shell_status(wait_status);
     exited_ = true;
     return status_;
   }

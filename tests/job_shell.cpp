@@ -11,16 +11,7 @@
 
 #include <cstdio>
 
-namespace {
-
-// The exit status, or 128 plus the signal that ended the program.
-int decode(int wait_status) {
-  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
-  return 127;
-}
-
-}  // namespace
+#include "shell_status.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -50,7 +41,7 @@ int main(int argc, char** argv) {
   for (;;) {
     int wait_status = 0;
     if (waitpid(job, &wait_status, WUNTRACED) < 0) return 127;
-    if (!WIFSTOPPED(wait_status)) return decode(wait_status);
+    if (!WIFSTOPPED(wait_status)) return testing_support::shell_status(wait_status);
     int typed = 0;
     sigwait(&fg, &typed);
     tcsetpgrp(0, job);
