@@ -1,17 +1,12 @@
-# Builds every configuration and runs all of its tests, then the coverage
-# report and the static analysis, on a machine that cmake/setup.sh has set
-# up (cmake/test.sh, the test command, does both):
+# Runs every workflow of CMakePresets.json in turn (each configures, builds
+# and tests one preset; `coverage` reports besides), then the static
+# analysis, on a machine that cmake/setup.sh has set up (cmake/test.sh, the
+# test command, does both):
 #   cmake -P cmake/check.cmake
-# Or builds and tests only the presets named, with neither the report nor
-# the analysis (for those, `setup.sh --native` is enough):
+# Or runs only the workflows named, without the analysis (for the `default`
+# and `clang` ones, `setup.sh --native` is enough):
 #   cmake -DPRESETS="default;clang" -P cmake/check.cmake
-# Stops at the first configuration that fails.
-set(presets default clang sanitize afl windows-x86 windows-x64
-  linux-arm64 linux-armhf linux-i386)
-if(DEFINED PRESETS)
-  set(presets ${PRESETS})
-endif()
-
+# Stops at the first that fails.
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # Runs a command in the source folder; stops everything if it fails.
@@ -46,12 +41,24 @@ function(took what since)
   message(STATUS "=== ${what}: ${seconds} s")
 endfunction()
 
+# The workflows, as CMakePresets.json lists them, or those named.
+if(DEFINED PRESETS)
+  set(presets ${PRESETS})
+else()
+  file(READ "${source_dir}/CMakePresets.json" preset_file)
+  string(JSON count LENGTH "${preset_file}" workflowPresets)
+  math(EXPR last "${count} - 1")
+  set(presets "")
+  foreach(index RANGE ${last})
+    string(JSON name GET "${preset_file}" workflowPresets ${index} name)
+    list(APPEND presets ${name})
+  endforeach()
+endif()
+
 foreach(preset IN LISTS presets)
-  message(STATUS "=== ${preset}: configure, build, test")
+  message(STATUS "=== ${preset}")
   string(TIMESTAMP start "%s")
-  run("${preset}: configure" "${CMAKE_COMMAND}" --preset ${preset})
-  run("${preset}: build" "${CMAKE_COMMAND}" --build --preset ${preset})
-  run("${preset}: test" "${CMAKE_CTEST_COMMAND}" --preset ${preset})
+  run(${preset} "${CMAKE_COMMAND}" --workflow --preset ${preset})
   took(${preset} ${start})
 endforeach()
 
@@ -59,13 +66,6 @@ if(DEFINED PRESETS)
   message(STATUS "=== ${presets}: built and passed their tests")
   return()
 endif()
-
-# Which lines and branches of the programs the tests run: a report to read,
-# not a gate.
-message(STATUS "=== coverage: build, test, report")
-string(TIMESTAMP start "%s")
-run("coverage" "${CMAKE_COMMAND}" --workflow --preset coverage)
-took(coverage ${start})
 
 # Static analysis of the programs and their console layer, each file with
 # the flags of a build that compiles it: the `clang` build's for this
