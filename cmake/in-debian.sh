@@ -30,13 +30,12 @@ command=${2:-bash cmake/test.sh}
 command -v mmdebstrap >/dev/null ||
   fail "mmdebstrap is missing: apt-get install mmdebstrap (or bash cmake/setup.sh)"
 project=$(cd "$(dirname "$0")/.." && pwd)
+source "$project/cmake/debian-mirror.sh"
 
 # The mirror of the machine's own sources, for the release and its
 # security updates.
-uris=$(awk '/^URIs:/ { print $2 } $1 == "deb" { print $2 }' \
-  /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null || true)
-mirror=$(grep -m1 -E '/debian/?$' <<<"$uris" || true)
-security=$(grep -m1 -E '/debian-security/?$' <<<"$uris" || true)
+mirror=$(debian_mirror)
+security=$(debian_mirror debian-security)
 [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources"
 sources=("deb $mirror $release main" "deb $mirror $release-updates main")
 [[ -n $security ]] && sources+=("deb $security $release-security main")

@@ -25,6 +25,7 @@
 # `clang` presets, with their shipping checks), not the other platforms,
 # the fuzzers, the coverage report or the static analysis.
 set -euo pipefail
+source "$(dirname "$0")/debian-mirror.sh"
 
 missing_only=no
 native_only=no
@@ -236,10 +237,7 @@ fi
 # it, each where missing.
 install_qemu() {
   if ! has_qemu_suite; then
-    mirror=$(awk '/^URIs:/ && $2 ~ /debian\/?$/ { print $2; exit }' \
-      /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-    [[ -n $mirror ]] || mirror=$(awk -v release="$release" '$1 == "deb" && $3 == release { print $2; exit }' \
-      /etc/apt/sources.list 2>/dev/null || true)
+    mirror=$(debian_mirror)
     [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $qemu_suite from"
     echo "setup: adding $qemu_suite from $mirror"
     printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $qemu_suite" \
