@@ -38,16 +38,35 @@ else()
   install(TARGETS lightest_woman random_diagonal
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # The manual pages and the changelog go out compressed, as Debian's policy
-  # asks: gzip -9n, so that the same text gives the same bytes.
+  # The manual pages, with the release's date and version filled in on
+  # their title line, which leaves them empty.
+  foreach(page lightest_woman random_diagonal)
+    set(source "${PROJECT_SOURCE_DIR}/doc/${page}.1")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    file(READ "${source}" text)
+    string(REGEX REPLACE "\n(\\.TH [A-Z_]+ 1) \"\" \"\""
+      "\n\\1 ${release_date} \"${page} ${PROJECT_VERSION}\"" dated "${text}")
+    if(dated STREQUAL text)
+      message(FATAL_ERROR "${source}: no title line (.TH) with an empty date and version")
+    endif()
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${page}.1.new" "${dated}")
+    configure_file("${CMAKE_CURRENT_BINARY_DIR}/${page}.1.new"
+      "${CMAKE_CURRENT_BINARY_DIR}/${page}.1" COPYONLY)
+  endforeach()
+
+  # They and the changelog go out compressed, as Debian's policy asks:
+  # gzip -9n, so that the same text gives the same bytes.
   find_program(GZIP gzip REQUIRED)
   set(compressed "")
-  foreach(file lightest_woman.1 random_diagonal.1 changelog)
-    add_custom_command(OUTPUT ${file}.gz
-      COMMAND "${GZIP}" -9nc "${PROJECT_SOURCE_DIR}/doc/${file}" > ${file}.gz
-      DEPENDS doc/${file}
-      COMMENT "Compressing ${file}")
-    list(APPEND compressed "${CMAKE_CURRENT_BINARY_DIR}/${file}.gz")
+  foreach(file "${CMAKE_CURRENT_BINARY_DIR}/lightest_woman.1"
+      "${CMAKE_CURRENT_BINARY_DIR}/random_diagonal.1"
+      "${PROJECT_SOURCE_DIR}/doc/changelog")
+    get_filename_component(name "${file}" NAME)
+    add_custom_command(OUTPUT ${name}.gz
+      COMMAND "${GZIP}" -9nc "${file}" > ${name}.gz
+      DEPENDS "${file}"
+      COMMENT "Compressing ${name}")
+    list(APPEND compressed "${CMAKE_CURRENT_BINARY_DIR}/${name}.gz")
   endforeach()
   add_custom_target(compressed_docs ALL DEPENDS ${compressed})
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lightest_woman.1.gz
@@ -71,9 +90,8 @@ ${licence_terms}")
 endif()
 
 set(CPACK_PACKAGE_NAME ${package_name})
-set(CPACK_PACKAGE_VENDOR "console-programs maintainers")
-set(CPACK_PACKAGE_CONTACT
-  "console-programs maintainers <maintainers@users.noreply.example>")
+set(CPACK_PACKAGE_VENDOR "${release_maintainer_name}")
+set(CPACK_PACKAGE_CONTACT "${release_maintainer}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
 "Two small console programs that talk to their user in Spanish.

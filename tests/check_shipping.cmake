@@ -1,15 +1,17 @@
 # Installs the build in BUILD_DIR into a scratch folder and packs it with
 # cpack, then checks that both hold exactly the files of PLATFORM (linux or
-# windows), and, on Linux, that each manual page renders with no warning,
+# windows), and, on Linux, that each manual page renders with no warning
+# and with the release's VERSION and RELEASE_DATE,
 # that the .deb is marked for ARCHITECTURE, that lintian finds nothing to
 # say of it (overrides included) and
 # that its programs are hardened as Debian's are (with HARDENED); on
 # Windows, that each program is hardened (DYNAMIC_BASE, NX_COMPAT,
 # HIGH_ENTROPY_VA on x64, the stack protector) and carries its version
 # resource.
-#   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... [-DHARDENED=ON]
+#   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... -DVERSION=...
+#         -DRELEASE_DATE=... [-DHARDENED=ON]
 #         [-DARCHITECTURE=...] (Linux: Debian's name of it)
-#         [-DOBJDUMP=... -DVERSION=... -DHOLDER=...] -P check_shipping.cmake
+#         [-DOBJDUMP=... -DHOLDER=...] -P check_shipping.cmake
 
 set(scratch "${BUILD_DIR}/shipping-check")
 file(REMOVE_RECURSE "${scratch}")
@@ -84,6 +86,11 @@ if(PLATFORM STREQUAL "linux")
           fail("${page}.1 has no section ${section}" "${shown}")
         endif()
       endforeach()
+      # The last line: the program and its version, the date, the title.
+      string(REGEX MATCH "[^\n]+\n*$" last_line "${shown}")
+      if(NOT last_line MATCHES "^${page} ${VERSION} +${RELEASE_DATE} ")
+        fail("${page}.1 does not end with its version and date" "${last_line}")
+      endif()
     endforeach()
   endforeach()
 endif()

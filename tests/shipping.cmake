@@ -6,7 +6,8 @@
 function(add_shipping_tests name_prefix platform generator)
   add_test(NAME ${name_prefix}shipping
     COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-      -DPLATFORM=${platform} "-DCPACK=${CMAKE_CPACK_COMMAND}" ${ARGN}
+      -DPLATFORM=${platform} "-DCPACK=${CMAKE_CPACK_COMMAND}"
+      "-DVERSION=${PROJECT_VERSION}" "-DRELEASE_DATE=${release_date}" ${ARGN}
       -P "${CMAKE_CURRENT_SOURCE_DIR}/check_shipping.cmake")
   add_test(NAME ${name_prefix}reproducible
     COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"

@@ -19,7 +19,7 @@ set_tests_properties(windows.console_executables PROPERTIES TIMEOUT 60)
 # twice to the same .zip and .exe files, byte for byte.
 include(shipping.cmake)
 add_shipping_tests(windows. windows ZIP "-DOBJDUMP=${CMAKE_OBJDUMP}"
-  "-DVERSION=${PROJECT_VERSION}" "-DHOLDER=${holder}")
+  "-DHOLDER=${holder}")
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   return()
