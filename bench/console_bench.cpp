@@ -36,7 +36,7 @@ endless repeated(const std::string& answers) {
   return from;
 }
 
-bool drop(void*, const char*, std::size_t) { return true; }
+void drop(void*, const char*, std::size_t) {}
 
 // One person's answers, read as lightest_woman reads them.
 void read_a_person(benchmark::State& state) {

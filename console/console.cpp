@@ -31,27 +31,27 @@ void note_read(const char* bytes, std::size_t count) {
     line_left_open_by = 0;
 }
 
-// Ends the program once standard output cannot be written.
+// Ends the program once standard output cannot be written. What its
+// buffer still holds is dropped first, so that the message's flush has
+// nothing of it to write again.
 [[noreturn]] void give_up_on_output() {
-  standard_output.failed = true;
+  standard_output.used = 0;
   complain("no se pudo escribir en la salida est\xE1ndar");
   std::exit(EXIT_FAILURE);
 }
 
 // Hands buffered output to standard output, or ends the program.
-bool write_to_standard_output(void* /*context*/, const char* bytes,
+void write_to_standard_output(void* /*context*/, const char* bytes,
                               std::size_t count) {
   note_written(1, bytes, count);
   if (!platform::write_output(bytes, count)) give_up_on_output();
-  return true;
 }
 
 // Hands a message to standard error, as far as it can be written.
-bool write_to_standard_error(void* /*context*/, const char* bytes,
+void write_to_standard_error(void* /*context*/, const char* bytes,
                              std::size_t count) {
   note_written(2, bytes, count);
   platform::write_error(bytes, count);
-  return true;
 }
 
 // Whether standard input failed, rather than ended.
@@ -105,7 +105,7 @@ void pause() {
 }
 
 void complain(const char* message) {
-  if (!standard_output.failed) flush(standard_output);
+  flush(standard_output);
   standard_error.own_text = platform::error_text_form();
   // On the terminal the user sees, the message starts on a line of its own.
   if (line_left_open_by != 0 && platform::is_terminal(2))

@@ -7,12 +7,9 @@
 
 namespace console {
 
-bool flush(output& out) {
-  if (out.used != 0 && !out.failed) {
-    out.failed = !out.write(out.context, out.buffer.data(), out.used);
-  }
+void flush(output& out) {
+  if (out.used != 0) out.write(out.context, out.buffer.data(), out.used);
   out.used = 0;
-  return !out.failed;
 }
 
 void put_beyond(output& out, const char* text, std::size_t count) {

@@ -9,8 +9,9 @@
 
 namespace console {
 
-// Hands `count` bytes on; false when they could not be written.
-using write_function = bool (*)(void* context, const char* bytes,
+// Hands `count` bytes on. Bytes that cannot be written are the write
+// function's to deal with: the programs' own end the program.
+using write_function = void (*)(void* context, const char* bytes,
                                 std::size_t count);
 
 // The least room an output buffer needs: any integer fits in it at once.
@@ -32,7 +33,6 @@ struct output {
   std::span<char> buffer;          // room for bytes not yet written
                                    // (output_buffer_minimum or more)
   std::size_t used = 0;            // bytes held in `buffer`
-  bool failed = false;             // a write failed; the rest is dropped
   own_text_form own_text = own_text_form::as_is;  // how the program's own
                                                   // texts go out
 };
@@ -42,8 +42,8 @@ struct typed {
   const char* text;  // NUL-terminated
 };
 
-// Writes what the buffer holds; false once any write has failed.
-bool flush(output& out);
+// Hands on what the buffer holds, and empties it.
+void flush(output& out);
 
 // Adds `count` bytes of text that do not fit in what is left of the buffer.
 void put_beyond(output& out, const char* text, std::size_t count);

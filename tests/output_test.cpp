@@ -1,5 +1,4 @@
-// The console layer's output: formatting, order through the buffer, and
-// what happens once a write has failed.
+// The console layer's output: formatting, and order through the buffer.
 
 #include <gtest/gtest.h>
 
@@ -11,19 +10,16 @@
 
 namespace {
 
-// Where test output goes; refuses everything once `broken` is set.
+// Where test output goes.
 struct sink {
   std::string written;  // everything written so far
   int writes = 0;       // calls to the write function
-  bool broken = false;  // whether writes fail
 };
 
-bool write_to_sink(void* context, const char* bytes, std::size_t count) {
+void write_to_sink(void* context, const char* bytes, std::size_t count) {
   auto& to = *static_cast<sink*>(context);
   ++to.writes;
-  if (to.broken) return false;
   to.written.append(bytes, count);
-  return true;
 }
 
 // Each test runs with the least buffer allowed and with the one in use.
@@ -36,7 +32,7 @@ TEST(output, formats_integers_as_percent_d_does) {
     console::output out{.write = write_to_sink, .context = &to, .buffer = buffer};
     console::print(out, "\nDIA #", 1, " ", 0, " ", -7, " ", INT32_MIN, " ",
                    INT32_MAX);
-    EXPECT_TRUE(console::flush(out));
+    console::flush(out);
     EXPECT_EQ(to.written, "\nDIA #1 0 -7 -2147483648 2147483647") << room;
   }
 }
@@ -99,21 +95,6 @@ TEST(output, own_texts_in_the_form_of_their_stream) {
       console::flush(out);
       EXPECT_EQ(to.written, c.expected) << room;
     }
-  }
-}
-
-TEST(output, stays_failed_once_a_write_fails) {
-  for (const std::size_t room : rooms) {
-    sink to;
-    to.broken = true;
-    std::vector<char> buffer(room);
-    console::output out{.write = write_to_sink, .context = &to, .buffer = buffer};
-    console::print(out, "lost, and longer than the least buffer");
-    EXPECT_FALSE(console::flush(out)) << room;
-    to.broken = false;
-    console::print(out, "also lost");
-    EXPECT_FALSE(console::flush(out)) << room;
-    EXPECT_EQ(to.written, "") << room;
   }
 }
 
