@@ -21,12 +21,12 @@ struct endless {
   std::size_t next = 0;  // where the next fill starts in `block`
 };
 
-std::size_t fill_endlessly(void* context, char* into, std::size_t room) {
+std::ptrdiff_t fill_endlessly(void* context, char* into, std::size_t room) {
   auto& from = *static_cast<endless*>(context);
   const std::size_t count = std::min(room, from.block.size() - from.next);
   std::memcpy(into, from.block.data() + from.next, count);
   from.next = (from.next + count) % from.block.size();
-  return count;
+  return static_cast<std::ptrdiff_t>(count);
 }
 
 // An endless source of `answers`.

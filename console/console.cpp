@@ -54,21 +54,13 @@ void write_to_standard_error(void* /*context*/, const char* bytes,
   platform::write_error(bytes, count);
 }
 
-// Whether standard input failed, rather than ended.
-bool input_failed = false;
-
-// Fetches more of standard input, once every question so far is out. A
-// failed read ends the input too, and is remembered for the message.
-std::size_t fill_from_standard_input(void* /*context*/, char* into,
-                                     std::size_t room) {
+// Fetches more of standard input, once every question so far is out.
+std::ptrdiff_t fill_from_standard_input(void* /*context*/, char* into,
+                                        std::size_t room) {
   flush(standard_output);
   const std::ptrdiff_t got = platform::read_input(into, room);
-  if (got < 0) {
-    input_failed = true;
-    return 0;
-  }
-  note_read(into, static_cast<std::size_t>(got));
-  return static_cast<std::size_t>(got);
+  if (got > 0) note_read(into, static_cast<std::size_t>(got));
+  return got;
 }
 
 // Room for output not yet written, and for input not yet read, each of
@@ -116,8 +108,10 @@ void complain(const char* message) {
   flush(standard_error);
 }
 
-void complain_of_end(const char* message) {
-  complain(input_failed ? "no se pudo leer la entrada est\xE1ndar" : message);
+void complain_input_ran_out(const char* message) {
+  complain(standard_input.state == input_state::failed
+               ? "no se pudo leer la entrada est\xE1ndar"
+               : message);
 }
 
 int end(int status) {

@@ -31,9 +31,9 @@ void pause();
 // ASCII letters in the C locale), and as characters at a Windows console.
 void complain(const char* message);
 
-// Explains why the dialogue ended early: standard input ended (`message`),
-// or it could not be read.
-void complain_of_end(const char* message);
+// Complains that standard input ran out before the dialogue's end: that it
+// ended (`message`), or that it could not be read.
+void complain_input_ran_out(const char* message);
 
 // Writes everything printed so far and gives the exit status to return. On
 // a POSIX terminal it ends the line the program left open, so that the

@@ -25,17 +25,19 @@ bool is_continuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 // Holds at least `count` unread bytes (no more than the buffer's size),
 // unless the input ends first; returns how many are held.
 std::size_t have(input& in, std::size_t count) {
-  while (in.stop - in.start < count && !in.ended) {
+  while (in.stop - in.start < count && in.state == input_state::open) {
     if (in.stop == in.buffer.size()) {  // make room: move what is held down
       std::memmove(in.buffer.data(), in.buffer.data() + in.start,
                    in.stop - in.start);
       in.stop -= in.start;
       in.start = 0;
     }
-    const std::size_t got = in.fill(in.context, in.buffer.data() + in.stop,
-                                    in.buffer.size() - in.stop);
-    if (got == 0) in.ended = true;
-    in.stop += got;
+    const std::ptrdiff_t got = in.fill(in.context, in.buffer.data() + in.stop,
+                                       in.buffer.size() - in.stop);
+    if (got > 0)
+      in.stop += static_cast<std::size_t>(got);
+    else
+      in.state = got == 0 ? input_state::ended : input_state::failed;
   }
   return in.stop - in.start;
 }
@@ -81,12 +83,6 @@ bool skip_space(input& in) {
   return false;
 }
 
-// What a read answers when the input ends before its answer begins.
-answer ran_out(input& in) {
-  in.ran_out = true;
-  return answer::end_of_input;
-}
-
 }  // namespace
 
 void discard_unread(input& in) {
@@ -95,7 +91,7 @@ void discard_unread(input& in) {
 }
 
 answer read_line(input& in, std::span<char> field) {
-  if (peek(in) < 0) return ran_out(in);
+  if (peek(in) < 0) return answer::end_of_input;
   in.line_open = true;
   const std::size_t room = room_in(field);
   std::size_t length = 0;  // bytes of the line so far, line feed excluded
@@ -135,7 +131,7 @@ answer read_line(input& in, std::span<char> field) {
 }
 
 answer read_word(input& in, std::span<char> field) {
-  if (!skip_space(in)) return ran_out(in);
+  if (!skip_space(in)) return answer::end_of_input;
   const std::size_t room = room_in(field);
   std::size_t kept = 0;
   for (int c = peek(in); c >= 0 && !is_space(c); c = peek(in)) {
@@ -147,7 +143,7 @@ answer read_word(input& in, std::span<char> field) {
 }
 
 answer read_int(input& in, std::int32_t& value) {
-  if (!skip_space(in)) return ran_out(in);
+  if (!skip_space(in)) return answer::end_of_input;
   const int first = peek(in);
   const bool negative = first == '-';
   const std::size_t sign = negative || first == '+' ? 1 : 0;

@@ -19,9 +19,17 @@ enum class answer : std::uint8_t {
   end_of_input,  // the input ran out before the answer began
 };
 
-// Fetches up to `room` more bytes into `into`; returns how many, 0 at the end.
-using fill_function = std::size_t (*)(void* context, char* into,
-                                      std::size_t room);
+// Fetches up to `room` more bytes into `into`; returns how many, 0 at the
+// end of the input, or -1 when it cannot be read.
+using fill_function = std::ptrdiff_t (*)(void* context, char* into,
+                                         std::size_t room);
+
+// Whether more input may come, and if not, why.
+enum class input_state : std::uint8_t {
+  open,    // `fill` may give more
+  ended,   // `fill` gave the end of the input: what is held is still read
+  failed,  // `fill` could not read on: likewise, as at the end
+};
 
 // The least room an input buffer needs: a number's sign, one zero for all
 // its leading ones, ten digits and the byte after them, with room to spare.
@@ -35,9 +43,8 @@ struct input {
                                   // (input_buffer_minimum or more)
   std::size_t start = 0;          // first byte in `buffer` not yet consumed
   std::size_t stop = 0;           // one past the last byte held in `buffer`
-  bool ended = false;             // `fill` has reported the end of input
+  input_state state = input_state::open;  // whether `fill` may give more
   bool line_open = false;         // a line is taken in, its line feed unread
-  bool ran_out = false;           // a read met the end before its answer
   bool in_utf8 = false;           // its text is UTF-8: a line cut short
                                   // keeps whole characters
 };

@@ -36,6 +36,7 @@ int main() {
   std::int32_t choice = 0;
   std::int32_t lightest_weight = no_woman_yet;
   std::array<char, name_capacity + 1> lightest_name{};
+  answer last_read = answer::given;  // the survey stops at end_of_input
 
   do {
     console::print(out, "\nDIA #", day);
@@ -46,18 +47,20 @@ int main() {
       // person on one line.
       console::print(out, "\n\nIngrese su nombre:");
       console::discard_unread(in);
-      if (console::read_line(in, name) == answer::end_of_input) break;
+      last_read = console::read_line(in, name);
+      if (last_read == answer::end_of_input) break;
 
       console::print(out, "\n\nIngrese su sexo(m/f):");
       console::discard_unread(in);
-      if (console::read_word(in, sex) == answer::end_of_input) break;
+      last_read = console::read_word(in, sex);
+      if (last_read == answer::end_of_input) break;
 
       console::print(out, "\n\nIngrese su peso:");
-      const answer weight_answer = console::read_int(in, weight);
-      if (weight_answer == answer::end_of_input) break;
+      last_read = console::read_int(in, weight);
+      if (last_read == answer::end_of_input) break;
 
       // A weight that did not convert is no weight: she is not recorded.
-      if (weight_answer == answer::given && weight < lightest_weight &&
+      if (last_read == answer::given && weight < lightest_weight &&
           sex[0] == 'f') {
         lightest_weight = weight;
         lightest_name = name;
@@ -67,15 +70,17 @@ int main() {
       // 0, which ends the day), as the dialogue always has: it never asks
       // twice, and scripted answers rely on that.
       console::print(out, "\n\nDesea ingresar otra persona?\n1:Si\n2:No\n:");
-      if (console::read_int(in, choice) == answer::end_of_input) break;
+      last_read = console::read_int(in, choice);
+      if (last_read == answer::end_of_input) break;
     } while (choice == 1);
-  } while (day <= last_day && !in.ran_out);
+  } while (day <= last_day && last_read != answer::end_of_input);
 
   console::print(out, "\nLa mujer con el menor peso fue ",
                  console::typed{lightest_name.data()}, ",con un peso de ",
                  lightest_weight);
-  if (in.ran_out) {  // the survey is not complete
-    console::complain_of_end("la entrada termin\xF3 antes de completar la encuesta");
+  if (last_read == answer::end_of_input) {  // the survey is not complete
+    console::complain_input_ran_out(
+        "la entrada termin\xF3 antes de completar la encuesta");
     return console::end(1);
   }
   console::pause();

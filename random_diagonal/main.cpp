@@ -24,7 +24,7 @@ int main() {
       console::complain("el tama\xF1o de la matriz no es un n\xFAmero entero v\xE1lido");
       return console::end(1);
     case console::answer::end_of_input:
-      console::complain_of_end("la entrada termin\xF3 sin un tama\xF1o de matriz");
+      console::complain_input_ran_out("la entrada termin\xF3 sin un tama\xF1o de matriz");
       return console::end(1);
   }
 

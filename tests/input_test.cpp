@@ -206,7 +206,7 @@ struct guarded_script {
   const char* end;          // one past its last
   bool stayed_inside = true;  // whether every fill asked for room in it
 };
-std::size_t fill_inside(void* context, char* into, std::size_t room) {
+std::ptrdiff_t fill_inside(void* context, char* into, std::size_t room) {
   auto& guarded = *static_cast<guarded_script*>(context);
   if (into < guarded.begin || into + room > guarded.end)
     guarded.stayed_inside = false;

@@ -20,8 +20,8 @@ struct script {
 };
 
 // The input's fill function (console::fill_function) over a `script`.
-inline std::size_t fill_from_script(void* context, char* into,
-                                    std::size_t room) {
+inline std::ptrdiff_t fill_from_script(void* context, char* into,
+                                       std::size_t room) {
   auto& source = *static_cast<script*>(context);
   std::size_t count = source.text.size() - source.given;
   if (source.block == 0) {
@@ -39,7 +39,7 @@ inline std::size_t fill_from_script(void* context, char* into,
   std::memcpy(into, source.text.data() + source.given, count);
   source.given += count;
   ++source.fills;
-  return count;
+  return static_cast<std::ptrdiff_t>(count);
 }
 
 }  // namespace testing_support

@@ -45,7 +45,8 @@ std::string transcript(std::string_view operations, std::string_view text,
     line.fill('\x7F');  // a zero must end what is stored
     word.fill('\x7F');
     const std::size_t before = from.given - (in.stop - in.start);
-    const bool was_ended = in.ended && in.start == in.stop;
+    const bool was_ended =
+        in.state != console::input_state::open && in.start == in.stop;
     answer got = answer::given;
     switch (operation & 3) {
       case 0:
