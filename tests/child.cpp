@@ -32,6 +32,10 @@ namespace {
 
 using clock = std::chrono::steady_clock;
 
+// The locale that every program starts in, unless its test changes it: a
+// UTF-8 one, as nearly every system has now.
+constexpr const char* locale_by_default = "LC_ALL=C.UTF-8";
+
 // Stops the test with a message when a system call fails.
 void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string(what) + " failed");
@@ -565,7 +569,7 @@ run_result run(const command& program, const standard_input& in,
     started.insert(started.begin(), {PEAK_MEMORY_PATH, std::to_string(report)});
   }
 
-  environment_changes changes = {"LC_ALL=C.UTF-8"};
+  environment_changes changes = {locale_by_default};
   changes.insert(changes.end(), options.environment.begin(),
                  options.environment.end());
   spawn_strings strings(started, changes);
@@ -612,7 +616,7 @@ conversation::conversation(const command& program, bool with_terminal,
                            const conversation_options& how)
     : job_control_(with_terminal && how.job_control) {
   ::signal(SIGPIPE, SIG_IGN);
-  environment_changes changes = {"LC_ALL=C"};
+  environment_changes changes = {locale_by_default};
   changes.insert(changes.end(), how.environment.begin(), how.environment.end());
   command started = program;
   if (job_control_) started.insert(started.begin(), JOB_SHELL_PATH);

@@ -115,8 +115,8 @@ struct on_terminal {
 
 // How a conversation's program is started.
 struct conversation_options {
-  environment_changes environment{};  // changes to the C locale's
-                                      // environment it gets
+  environment_changes environment{};  // changes to the environment,
+                                      // whose locale is C.UTF-8
   bool raw = false;  // a raw terminal turns nothing the program writes or
                      // reads into anything else (no CR added to LF, no
                      // line editing, no echo), as one that drives the

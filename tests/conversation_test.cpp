@@ -43,8 +43,10 @@ using testing_support::preloading_stop_after_restore;
 using testing_support::random_diagonal;
 using testing_support::testing_windows_programs;
 
-// The size question as a terminal in the C locale, which has no letters
-// beyond ASCII, shows it: its ñ as n. A pipe gets `size_question`.
+// The size question as a terminal shows it: in UTF-8, as in the locale
+// that programs start in here, or, in the C locale, which has no letters
+// beyond ASCII, with its ñ as n. A pipe gets `size_question`.
+const std::string size_question_in_utf8 = "Ingrese tama\xC3\xB1o de la matriz:";
 const std::string size_question_in_ascii = "Ingrese tamano de la matriz:";
 
 // What a test that needs a terminal, as only POSIX has, skips for.
@@ -228,18 +230,18 @@ TEST(terminal, a_stop_as_the_terminal_is_put_back_waits_for_the_handlers) {
 
 // An answer refused after Enter: the terminal's line is already ended by
 // the echoed Enter, so the message follows on the very next line, with no
-// empty line before it. In the C locale its letters are plain ASCII.
+// empty line before it.
 TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true);
-  ASSERT_TRUE(diagonal.expect(size_question_in_ascii));
+  ASSERT_TRUE(diagonal.expect(size_question_in_utf8));
   diagonal.send("abc\n");
   EXPECT_EQ(diagonal.wait(), 1);
   EXPECT_EQ(diagonal.seen,
-            size_question_in_ascii +
-                "abc\r\nrandom_diagonal: el tamano de la matriz no es un "
-                "numero entero valido\r\n");
+            size_question_in_utf8 +
+                "abc\r\nrandom_diagonal: el tama\xC3\xB1o de la matriz no es "
+                "un n\xC3\xBAmero entero v\xC3\xA1lido\r\n");
 }
 
 TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
@@ -251,7 +253,8 @@ TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
   EXPECT_EQ(program.wait(), 1);
   EXPECT_TRUE(program.seen.ends_with(
       "\r\nLa mujer con el menor peso fue ,con un peso de 999999\r\n"
-      "lightest_woman: la entrada termino antes de completar la encuesta\r\n"))
+      "lightest_woman: la entrada termin\xC3\xB3 antes de completar la "
+      "encuesta\r\n"))
       << program.seen;
 }
 
@@ -265,8 +268,8 @@ TEST(terminal, own_texts_in_the_locale_character_set) {
     environment_changes environment;
     std::string question;
   } cases[] = {
-      {utf8_locale, "Ingrese tama\xC3\xB1o de la matriz:"},
-      {{"LC_ALL=C.UTF-8"}, "Ingrese tama\xC3\xB1o de la matriz:"},
+      {utf8_locale, size_question_in_utf8},
+      {{}, size_question_in_utf8},
       {{"LC_ALL=C", "LANG=C.UTF-8"}, size_question_in_ascii},
       {{"LC_ALL", "LANG=C"}, size_question_in_ascii},
   };
@@ -296,20 +299,20 @@ TEST(terminal, random_diagonal_leaves_the_prompt_on_a_line_of_its_own) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   conversation diagonal(random_diagonal, true);
-  ASSERT_TRUE(diagonal.expect(size_question_in_ascii));
+  ASSERT_TRUE(diagonal.expect(size_question_in_utf8));
   diagonal.send("3\n");
   EXPECT_EQ(diagonal.wait(), 0);
   // The echoed answer, three values, and the line feed that ends the last.
   EXPECT_TRUE(std::regex_match(
-      diagonal.seen.substr(size_question_in_ascii.size()),
+      diagonal.seen.substr(size_question_in_utf8.size()),
       std::regex("3\r\n(\r\n\r\nD1=[2-9][0-9]){3}\r\n")))
       << diagonal.seen;
 
   conversation none(random_diagonal, true);
-  ASSERT_TRUE(none.expect(size_question_in_ascii));
+  ASSERT_TRUE(none.expect(size_question_in_utf8));
   none.send("0\n");
   EXPECT_EQ(none.wait(), 0);
-  EXPECT_EQ(none.seen, size_question_in_ascii + "0\r\n");
+  EXPECT_EQ(none.seen, size_question_in_utf8 + "0\r\n");
 }
 
 // Each standard stream on a terminal by itself, the others on pipes: the
@@ -322,11 +325,11 @@ TEST(terminal_alone, standard_output) {
   conversation diagonal(random_diagonal, true,
                         {.environment = utf8_locale,
                          .streams = {.in = false, .out = true, .err = false}});
-  ASSERT_TRUE(diagonal.expect("Ingrese tama\xC3\xB1o de la matriz:"))
+  ASSERT_TRUE(diagonal.expect(size_question_in_utf8))
       << diagonal.seen;
   diagonal.send("0\n");  // not typed at the terminal: its line stays open
   EXPECT_EQ(diagonal.wait(), 0);
-  EXPECT_EQ(diagonal.seen, "Ingrese tama\xC3\xB1o de la matriz:\r\n");
+  EXPECT_EQ(diagonal.seen, size_question_in_utf8 + "\r\n");
 
   conversation survey(lightest_woman, true,
                       {.streams = {.in = false, .out = true, .err = false}});
@@ -452,7 +455,7 @@ TEST_P(every_wait_test, goes_on_as_if_nothing_happened) {
                        c.terminal, how);
   const unsigned long before = c.terminal ? program.terminal_flags() : 0;
   const std::string& question =
-      c.terminal ? size_question_in_ascii : size_question;
+      c.terminal ? size_question_in_utf8 : size_question;
 
   // Brings the program to its wait.
   if (c.wait == waits_for::key) {
@@ -589,10 +592,10 @@ TEST(harness, a_program_holds_only_its_own_streams) {
   SKIP_FOR_WINDOWS_PROGRAMS("POSIX descriptors");
   const std::vector<int> passed_on = passed_on_by_this_process();
   conversation first(random_diagonal, true);
-  ASSERT_TRUE(first.expect(size_question_in_ascii));
+  ASSERT_TRUE(first.expect(size_question_in_utf8));
   for (const bool with_terminal : {false, true}) {
     conversation second(random_diagonal, with_terminal);
-    ASSERT_TRUE(second.expect(with_terminal ? size_question_in_ascii
+    ASSERT_TRUE(second.expect(with_terminal ? size_question_in_utf8
                                             : size_question));
     EXPECT_EQ(second.descriptors(), passed_on)
         << "with a terminal: " << with_terminal;
@@ -634,7 +637,7 @@ TEST(windows_console, shows_and_takes_characters) {
     GTEST_SKIP() << "no Windows build under test";
   conversation diagonal(random_diagonal, true,
                         {.environment = utf8_locale, .raw = true});
-  ASSERT_TRUE(diagonal.expect_somewhere("Ingrese tama\xC3\xB1o de la matriz:"))
+  ASSERT_TRUE(diagonal.expect_somewhere(size_question_in_utf8))
       << diagonal.seen;
   diagonal.send("2\r");
   EXPECT_EQ(diagonal.wait(), 0);
