@@ -45,8 +45,10 @@ std::size_t have(input& in, std::size_t count) {
 // The unread byte `offset` places ahead, taking in more of its line if
 // need be; -1 when the input ends before it.
 int peek(input& in, std::size_t offset = 0) {
-  const bool held = in.stop - in.start > offset || have(in, offset + 1) > offset;
-  return held ? static_cast<unsigned char>(in.buffer[in.start + offset]) : -1;
+  const bool available =
+      in.stop - in.start > offset || have(in, offset + 1) > offset;
+  if (!available) return -1;
+  return static_cast<unsigned char>(in.buffer[in.start + offset]);
 }
 
 // Consumes the next `count` bytes held; a line feed among them ends its line.

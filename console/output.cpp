@@ -12,7 +12,7 @@ void flush(output& out) {
   out.used = 0;
 }
 
-void put_beyond(output& out, const char* text, std::size_t count) {
+void put_with_flushes(output& out, const char* text, std::size_t count) {
   while (count != 0) {
     if (out.used == out.buffer.size()) flush(out);
     const std::size_t part = std::min(count, out.buffer.size() - out.used);

@@ -46,11 +46,12 @@ struct typed {
 void flush(output& out);
 
 // Adds `count` bytes of text that do not fit in what is left of the buffer.
-void put_beyond(output& out, const char* text, std::size_t count);
+void put_with_flushes(output& out, const char* text, std::size_t count);
 
 // Adds `count` bytes of text.
 inline void put(output& out, const char* text, std::size_t count) {
-  if (count > out.buffer.size() - out.used) return put_beyond(out, text, count);
+  if (count > out.buffer.size() - out.used)
+    return put_with_flushes(out, text, count);
   std::memcpy(out.buffer.data() + out.used, text, count);
   out.used += count;
 }

@@ -242,13 +242,13 @@ bool asleep_on_a_stream(pid_t pid) {
 // Whether the pipe read at `fd` holds so much that a write of PIPE_BUF
 // bytes would not fit.
 bool leaves_no_room(int fd) {
-  int held = 0;
+  int unread = 0;
   const int capacity = fcntl(fd, F_GETPIPE_SZ);
-  return ioctl(fd, FIONREAD, &held) == 0 && capacity - held < PIPE_BUF;
+  return ioctl(fd, FIONREAD, &unread) == 0 && capacity - unread < PIPE_BUF;
 }
 
 // How many times process `pid` has gone to sleep of its own accord.
-long naps_of(pid_t pid) {
+long times_asleep_of(pid_t pid) {
   const std::string status = proc_text(pid, "status");
   const auto at = status.find("\nvoluntary_ctxt_switches:");
   if (at == std::string::npos) return -1;
@@ -258,12 +258,12 @@ long naps_of(pid_t pid) {
 }  // namespace
 
 // A stream the test reads from the program, with where its bytes go.
-struct reading {
+struct program_output {
   descriptor from;               // the reading end, or -1 once done
   std::string* into;             // the text it adds to
   std::size_t stops_after = 0;   // closed after this many bytes (0: never)
   std::size_t pause_every = 0;   // left full after each this many (0: never)
-  bool held = false;             // left unread until its pipe is full
+  bool left_full = false;        // left unread until its pipe is full
 };
 
 // A started program, with every descriptor the test keeps of it. All of
@@ -284,8 +284,8 @@ class child {
     pid_ = setup.start(strings, sigpipe_ignored, flags, ignored);
     childs_ends.clear();
     // Through syscall(): glibc 2.41 declares pidfd_open without C linkage.
-    ended_ = descriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
-    if (ended_.get() < 0) {
+    pidfd_ = descriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    if (pidfd_.get() < 0) {
       ::kill(pid_, SIGKILL);
       reap();
       check(false, "pidfd_open");
@@ -304,10 +304,10 @@ class child {
   pid_t pid() const { return pid_; }
 
   // Reads `from` into `into` as the program writes it.
-  reading& read_from(descriptor from, std::string* into) {
+  program_output& read_from(descriptor from, std::string* into) {
     set_nonblocking(from.get());
-    readings_.push_back({std::move(from), into});
-    return readings_.back();
+    outputs_.push_back({std::move(from), into});
+    return outputs_.back();
   }
 
   // Writes into `to` what `feed` is given; closes it once all is written
@@ -351,7 +351,7 @@ class child {
   // Whether the program has ended (its output may be unread yet), as the
   // system says now.
   bool exited() {
-    pollfd ended{ended_.get(), POLLIN, 0};
+    pollfd ended{pidfd_.get(), POLLIN, 0};
     if (!exited_ && poll(&ended, 1, 0) > 0) exited_ = true;
     return exited_;
   }
@@ -377,15 +377,16 @@ class child {
     if (feed_held_ && asleep_on_a_stream(pid_)) feed_held_ = false;
     const bool feeding = feed_.get() >= 0 && !feed_held_;
     if (feeding && to_write_.empty() && close_when_written_) feed_.close();
-    for (reading& r : readings_) {
-      if (r.held && (exited_ || leaves_no_room(r.from.get()) ||
+    for (program_output& r : outputs_) {
+      if (r.left_full && (exited_ || leaves_no_room(r.from.get()) ||
                      asleep_on_a_stream(pid_)))
-        r.held = false;
+        r.left_full = false;
     }
     std::vector<pollfd> watched;
-    watched.push_back({ended_.get(), POLLIN, 0});
-    for (const reading& r : readings_)
-      watched.push_back({reading_ && !r.held ? r.from.get() : -1, POLLIN, 0});
+    watched.push_back({pidfd_.get(), POLLIN, 0});
+    for (const program_output& r : outputs_)
+      watched.push_back(
+          {reading_ && !r.left_full ? r.from.get() : -1, POLLIN, 0});
     const bool writing = feed_.get() >= 0 && feeding && !to_write_.empty();
     watched.push_back({writing ? feed_.get() : -1, POLLOUT, 0});
     // Once the program has ended, what it wrote is all in the pipes.
@@ -398,9 +399,9 @@ class child {
       return;
     }
     if ((watched[0].revents & POLLIN) != 0) exited_ = true;
-    for (std::size_t i = 0; i < readings_.size() && reading_; ++i) {
-      reading& r = readings_[i];
-      if (r.from.get() < 0 || r.held) continue;
+    for (std::size_t i = 0; i < outputs_.size() && reading_; ++i) {
+      program_output& r = outputs_[i];
+      if (r.from.get() < 0 || r.left_full) continue;
       if (watched[i + 1].revents == 0 && !exited_) continue;
       char block[65536];
       const ssize_t got = read(r.from.get(), block, sizeof block);
@@ -414,13 +415,13 @@ class child {
       }
       const std::size_t before = r.into->size();
       r.into->append(block, static_cast<std::size_t>(got));
-      seen_ += static_cast<std::size_t>(got);
+      bytes_read_ += static_cast<std::size_t>(got);
       if (r.stops_after != 0 && r.into->size() >= r.stops_after) r.from.close();
       // A reader busy elsewhere: the program finds its output full.
-      r.held = r.pause_every != 0 &&
+      r.left_full = r.pause_every != 0 &&
                before / r.pause_every != r.into->size() / r.pause_every;
     }
-    if (seen_ > output_cap_ && !overflowed_) {
+    if (bytes_read_ > output_cap_ && !overflowed_) {
       overflowed_ = true;
       kill();
       ADD_FAILURE() << what_ << " wrote more than " << output_cap_
@@ -439,15 +440,17 @@ class child {
 
   // Whether any of its streams is still being read.
   bool reading_any() const {
-    return std::any_of(readings_.begin(), readings_.end(),
-                       [](const reading& r) { return r.from.get() >= 0; });
+    return std::any_of(outputs_.begin(), outputs_.end(),
+                       [](const program_output& r) {
+                         return r.from.get() >= 0;
+                       });
   }
 
   std::string what_;              // the run, for failure messages
   std::size_t output_cap_;        // bytes past which it is ended
   pid_t pid_ = -1;                // the program
-  descriptor ended_;              // readable once it has ended (a pidfd)
-  std::deque<reading> readings_;  // its output streams
+  descriptor pidfd_;              // readable once it has ended
+  std::deque<program_output> outputs_;  // its output streams, being read
   descriptor feed_;               // its input, or -1
   std::string to_write_;          // what is still to be written into it
   bool feed_held_ = false;        // nothing written until it waits
@@ -455,7 +458,7 @@ class child {
   bool reading_ = true;           // see keep_reading
   bool exited_ = false;           // whether it has ended
   bool overflowed_ = false;       // whether it wrote past the cap
-  std::size_t seen_ = 0;          // bytes read from it so far
+  std::size_t bytes_read_ = 0;    // bytes read from it so far
   int status_ = -1;               // its status, once reaped
   std::vector<descriptor> kept_;  // see keep
 };
@@ -506,9 +509,9 @@ descriptor prepare_input(const standard_input& in, spawn_setup& setup,
     return std::move(feed.write_end);
   }
   if (const auto* file = std::get_if<input::file>(&in)) {
-    descriptor held = file_of(file->text);
-    posix_spawn_file_actions_adddup2(&actions, held.get(), 0);
-    childs_ends.push_back(std::move(held));
+    descriptor text_file = file_of(file->text);
+    posix_spawn_file_actions_adddup2(&actions, text_file.get(), 0);
+    childs_ends.push_back(std::move(text_file));
   } else if (const auto* open = std::get_if<input::open_file>(&in)) {
     // Only the program's standard input: no other program may get it.
     if ((fcntl(open->fd, F_GETFD) & FD_CLOEXEC) == 0)
@@ -584,7 +587,7 @@ run_result run(const command& program, const standard_input& in,
     check(prlimit(running.pid(), RLIMIT_AS, &limit, nullptr) == 0, "prlimit");
   }
   if (out.get() >= 0) {
-    reading& r = running.read_from(std::move(out), &result.out);
+    program_output& r = running.read_from(std::move(out), &result.out);
     if (const auto* stops = std::get_if<output::reader_stops>(&options.out))
       r.stops_after = stops->after;
     if (const auto* slow = std::get_if<output::slow_reader>(&options.out))
@@ -720,7 +723,7 @@ bool conversation::expect(std::string_view text,
   const std::string wanted = crlf_ ? with_crlf(text) : std::string(text);
   return child_->pump(clock::now() + patience, [&] {
     return seen.ends_with(wanted) &&
-           (child_->finished() || (child_->fed() && waiting()));
+           (child_->finished() || (child_->fed() && waiting_on_a_stream()));
   });
 }
 
@@ -739,14 +742,18 @@ bool conversation::expect_somewhere(std::string_view text, int times,
 void conversation::pause_reading() { child_->keep_reading(false); }
 void conversation::resume_reading() { child_->keep_reading(true); }
 
-long conversation::naps() const { return naps_of(program()); }
+long conversation::times_asleep() const { return times_asleep_of(program()); }
 
-bool conversation::waiting() const { return asleep_on_a_stream(program()); }
+bool conversation::waiting_on_a_stream() const {
+  return asleep_on_a_stream(program());
+}
 
-bool conversation::wait_until_waiting(long after,
+bool conversation::wait_until_waiting_on_a_stream(long after,
                                       std::chrono::milliseconds patience) {
   return child_->pump(clock::now() + patience,
-                      [&] { return waiting() && naps() > after; });
+                      [&] {
+                        return waiting_on_a_stream() && times_asleep() > after;
+                      });
 }
 
 bool conversation::waiting_for_room() const {
@@ -787,13 +794,13 @@ int conversation::wait(std::chrono::milliseconds deadline) {
 }
 
 std::vector<int> conversation::descriptors() const {
-  std::vector<int> held;
+  std::vector<int> open_descriptors;
   const std::filesystem::path folder =
       "/proc/" + std::to_string(program()) + "/fd";
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    held.push_back(std::stoi(entry.path().filename().string()));
-  std::sort(held.begin(), held.end());
-  return held;
+    open_descriptors.push_back(std::stoi(entry.path().filename().string()));
+  std::sort(open_descriptors.begin(), open_descriptors.end());
+  return open_descriptors;
 }
 
 unsigned long conversation::terminal_flags() const {

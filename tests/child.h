@@ -174,16 +174,16 @@ class conversation {
 
   // How many times the program has gone to sleep so far: one more each
   // time it waits, stops, or is woken and waits again.
-  long naps() const;
+  long times_asleep() const;
 
   // Whether the program is asleep in a read, a write or a wait for one of
   // its streams.
-  bool waiting() const;
+  bool waiting_on_a_stream() const;
 
   // Waits until the program waits on one of its streams, having gone to
-  // sleep more than `after` times (see `naps`); false if it never does.
+  // sleep more than `after` times (see `times_asleep`); false if it never does.
   // Output is read meanwhile, unless reading is paused.
-  bool wait_until_waiting(long after = -1,
+  bool wait_until_waiting_on_a_stream(long after = -1,
                           std::chrono::milliseconds patience = 10s);
 
   // Whether the program is asleep in a wait for room in its output: a

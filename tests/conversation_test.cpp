@@ -363,9 +363,9 @@ TEST(terminal_alone, standard_input) {
     survey.send("\x1a");  // Ctrl-Z
     ASSERT_TRUE(survey.wait_until_stopped());
     EXPECT_EQ(survey.terminal_flags(), before) << "not put back while stopped";
-    const long naps = survey.naps();
+    const long asleep = survey.times_asleep();
     survey.continue_job();
-    ASSERT_TRUE(survey.wait_until_waiting(naps));
+    ASSERT_TRUE(survey.wait_until_waiting_on_a_stream(asleep));
     EXPECT_EQ(survey.terminal_flags() & (ICANON | ECHO), 0U);
     survey.send(key);
     EXPECT_EQ(survey.wait(), status);
@@ -490,17 +490,17 @@ TEST_P(every_wait_test, goes_on_as_if_nothing_happened) {
         EXPECT_EQ(program.terminal_flags(), before)
             << "the terminal not put back while stopped, time " << time;
       }
-      const long naps = program.naps();
+      const long asleep = program.times_asleep();
       if (c.terminal)
         program.continue_job();
       else
         program.signal(SIGCONT);
-      ASSERT_TRUE(program.wait_until_waiting(naps))
+      ASSERT_TRUE(program.wait_until_waiting_on_a_stream(asleep))
           << "did not wait again, time " << time;
     } else {
-      const long naps = program.naps();
+      const long asleep = program.times_asleep();
       program.send("\x1a");  // Ctrl-Z, which nobody could continue
-      ASSERT_TRUE(program.wait_until_waiting(naps))
+      ASSERT_TRUE(program.wait_until_waiting_on_a_stream(asleep))
           << "did not wait again, time " << time;
     }
     if (c.wait == waits_for::key) {

@@ -1,9 +1,9 @@
 // libFuzzer target over the console layer's reads.
 //
-// The first byte picks the reads to make (two bits each, up to 32 of them
-// from the bytes after it); the rest is the input. The reads run over that
-// input as a terminal delivers it (a line at a time), in blocks of one byte,
-// and all at once, through the smallest buffer allowed and a large one.
+// The first byte, modulo 33, says how many of the bytes after it are reads
+// to make (up to 32), each picked by its two lowest bits; the rest is the
+// input. The reads run over that input as a terminal delivers it (a line at
+// a time), in blocks of one byte, and all at once, through the smallest buffer allowed and a large one.
 // Every read must stay within its field and the buffer, make progress or
 // report the end, and give the same answers however the input arrives.
 
