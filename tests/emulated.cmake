@@ -2,7 +2,6 @@
 # (CMakeLists.txt): its .deb, marked for its architecture, as good as this
 # machine's (lintian, hardening-check, built twice to the same bytes), and
 # its programs through this machine's dialogue tests under qemu-user.
-include(shipping.cmake)
 add_shipping_tests(emulated. linux DEB -DHARDENED=ON
   "-DARCHITECTURE=${deb_architecture}")
 

@@ -12,12 +12,11 @@ add_test(NAME windows.console_executables
   COMMAND "${CMAKE_COMMAND}"
     "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DFORMAT=${pe_format}"
     "-DFILES=$<TARGET_FILE:lightest_woman>;$<TARGET_FILE:random_diagonal>"
-    -P "${CMAKE_CURRENT_SOURCE_DIR}/check_executables.cmake")
+    -P "${packaging_checks}/check_executables.cmake")
 set_tests_properties(windows.console_executables PROPERTIES TIMEOUT 60)
 
 # What `cmake --install` and `cpack -G ZIP` ship, and the same commit built
 # twice to the same .zip and .exe files, byte for byte.
-include(shipping.cmake)
 add_shipping_tests(windows. windows ZIP "-DOBJDUMP=${CMAKE_OBJDUMP}"
   "-DHOLDER=${holder}")
 

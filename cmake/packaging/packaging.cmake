@@ -28,7 +28,7 @@ if(WIN32)
     "Encuesta de cinco días: la mujer de menor peso"
     "Diagonal de una matriz cuadrada, con números al azar del 20 al 99")
   foreach(program description IN ZIP_LISTS programs descriptions)
-    configure_file(cmake/version.rc.in ${program}.rc @ONLY)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in ${program}.rc @ONLY)
     target_sources(${program} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${program}.rc)
   endforeach()
 
@@ -130,10 +130,10 @@ if(WIN32)
 endif()
 
 # Packages are reproducible: every file in them carries the time of the
-# last commit as it is when the package is made (cmake/package_time.cmake,
+# last commit as it is when the package is made (package_time.cmake,
 # which cpack reads each time it runs), or SOURCE_DATE_EPOCH where the
 # builder sets it.
 set(CPACK_PROGRAMS_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/package_time.cmake")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/package_time.cmake")
 
 include(CPack)

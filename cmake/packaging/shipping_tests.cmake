@@ -3,19 +3,24 @@
 # check_shipping.cmake (with ARGN, the platform's own -D settings), and
 # `name_prefix`reproducible, the same commit built twice to the same
 # package and programs, byte for byte (check_reproducible.cmake).
+# Included by tests/, which runs these checks, and the others beside them.
+
+# Where the checks of what ships are: here, beside the packaging.
+set(packaging_checks "${CMAKE_CURRENT_LIST_DIR}")
+
 function(add_shipping_tests name_prefix platform generator)
   add_test(NAME ${name_prefix}shipping
     COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
       -DPLATFORM=${platform} "-DCPACK=${CMAKE_CPACK_COMMAND}"
       "-DVERSION=${PROJECT_VERSION}" "-DRELEASE_DATE=${release_date}" ${ARGN}
-      -P "${CMAKE_CURRENT_SOURCE_DIR}/check_shipping.cmake")
+      -P "${packaging_checks}/check_shipping.cmake")
   add_test(NAME ${name_prefix}reproducible
     COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
       "-DBUILD_DIR=${CMAKE_BINARY_DIR}" -DGENERATOR=${generator}
       "-DCPACK=${CMAKE_CPACK_COMMAND}" "-DCXX=${CMAKE_CXX_COMPILER}"
       "-DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
       "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-      -P "${CMAKE_CURRENT_SOURCE_DIR}/check_reproducible.cmake")
+      -P "${packaging_checks}/check_reproducible.cmake")
   set_tests_properties(${name_prefix}shipping ${name_prefix}reproducible
     PROPERTIES TIMEOUT 300)
 endfunction()
