@@ -1,7 +1,7 @@
-# The tests of a Windows build, 32-bit or 64-bit alike, beside its unit
-# tests (CMakeLists.txt): its programs are checked to be console executables
-# of the right word size, and, under wine64, they go through this machine's
-# dialogue tests.
+# The tests of a Windows build, 32-bit or 64-bit alike: its programs are
+# checked to be console executables of the right word size, and what it
+# ships; under wine64, where there is one, its unit tests run, and its
+# programs go through this machine's dialogue tests.
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(pe_format pei-i386)
@@ -21,8 +21,14 @@ add_shipping_tests(windows. windows ZIP "-DOBJDUMP=${CMAKE_OBJDUMP}"
   "-DHOLDER=${holder}")
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  return()
+  return()  # no wine64 here: only what needs no running
 endif()
+
+include(wine.cmake)
+set(gtest_disable_pthreads ON CACHE BOOL "no threads in our tests")
+include(googletest_from_source.cmake)
+set(unit_test_properties FIXTURES_REQUIRED wine)
+include(unit_tests.cmake)
 
 include(host_dialogues.cmake)
 add_host_dialogue_tests(windows.dialogues windows ${wine_environment})

@@ -13,9 +13,9 @@ set(wine_environment
 set(wine_launcher env ${wine_environment} ${CMAKE_CROSSCOMPILING_EMULATOR})
 
 add_test(NAME windows.wine_start
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh" start)
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/harness/wine_session.sh" start)
 add_test(NAME windows.wine_stop
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/wine_session.sh" stop)
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/harness/wine_session.sh" stop)
 set_tests_properties(windows.wine_start PROPERTIES
   FIXTURES_SETUP wine TIMEOUT 300
   ENVIRONMENT "${wine_environment};PROGRAM=$<TARGET_FILE:random_diagonal>")

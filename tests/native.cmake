@@ -1,0 +1,57 @@
+# The tests of a build for this machine (the `default`, `clang`, `sanitize`
+# and `coverage` presets): the unit tests, the dialogue tests over the built
+# programs, what ships, and, in `sanitize`, libFuzzer over the reads.
+
+# GoogleTest: Debian's build of it.
+find_package(GTest REQUIRED)
+set(unit_test_options "")
+set(unit_test_properties "")
+include(unit_tests.cmake)
+
+# The built programs, driven through pipes, files and a pseudo-terminal by
+# the harness.
+add_subdirectory(harness)
+add_executable(dialogue_test dialogue_test.cpp conversation_test.cpp
+  fault_test.cpp)
+target_link_libraries(dialogue_test PRIVATE harness GTest::gtest_main)
+target_include_directories(dialogue_test PRIVATE
+  ${PROJECT_SOURCE_DIR}/random_diagonal)
+target_compile_definitions(dialogue_test PRIVATE
+  LIGHTEST_WOMAN_PATH="$<TARGET_FILE:lightest_woman>"
+  RANDOM_DIAGONAL_PATH="$<TARGET_FILE:random_diagonal>")
+add_dependencies(dialogue_test lightest_woman random_diagonal)
+strict_warnings(dialogue_test)
+gtest_discover_tests(dialogue_test PROPERTIES TIMEOUT 120)
+
+# What `cmake --install` and `cpack -G DEB` ship, and the manual pages.
+# Its programs are checked for hardening where the build hardens them, and
+# built twice to the same .deb where its flags are what ships: not in the
+# sanitize build.
+if(SANITIZE)
+  add_test(NAME shipping
+    COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+      -DPLATFORM=linux "-DCPACK=${CMAKE_CPACK_COMMAND}" -DHARDENED=OFF
+      "-DVERSION=${PROJECT_VERSION}" "-DRELEASE_DATE=${release_date}"
+      "-DARCHITECTURE=${deb_architecture}"
+      -P "${packaging_checks}/check_shipping.cmake")
+  set_tests_properties(shipping PROPERTIES TIMEOUT 300)
+else()
+  add_shipping_tests("" linux DEB -DHARDENED=ON
+    "-DARCHITECTURE=${deb_architecture}")
+endif()
+
+# The builder's _FORTIFY_SOURCE kept, and a few whole dialogues under
+# valgrind's memcheck (not in the sanitize build: the two do not mix).
+if(NOT SANITIZE)
+  add_test(NAME fortify_level_kept
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DCXX=${CMAKE_CXX_COMPILER}"
+      -P "${packaging_checks}/check_fortify.cmake")
+  set_tests_properties(fortify_level_kept PROPERTIES TIMEOUT 120)
+  add_test(NAME memcheck
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/memcheck.sh
+      $<TARGET_FILE:lightest_woman> $<TARGET_FILE:random_diagonal>)
+  set_tests_properties(memcheck PROPERTIES TIMEOUT 300)
+endif()
+
+add_subdirectory(fuzz)

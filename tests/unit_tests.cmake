@@ -1,0 +1,29 @@
+# The console layer and random_diagonal's generator, each tested on its own,
+# in every build that runs tests. GoogleTest is ready (its targets, and
+# `unit_test_options` for discovering the tests); `unit_test_properties`
+# are added to each test.
+include(GoogleTest)
+
+# Adds the unit test program `name`, built from the sources that follow.
+function(unit_test name timeout)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  strict_warnings(${name})
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${wine_launcher}")
+  endif()
+  gtest_discover_tests(${name} ${unit_test_options}
+    PROPERTIES TIMEOUT ${timeout} ${unit_test_properties})
+endfunction()
+
+# The console layer's reads and output, on their own.
+unit_test(console_test 30 charset_test.cpp input_test.cpp output_test.cpp
+  wide_console_test.cpp)
+target_link_libraries(console_test PRIVATE console wide_console)
+
+# random_diagonal's generator, on its own: on every platform it draws the
+# same values from the same seed.
+unit_test(random_numbers_test 60 random_numbers_test.cpp)
+target_include_directories(random_numbers_test PRIVATE
+  ${PROJECT_SOURCE_DIR}/random_diagonal)
