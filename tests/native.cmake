@@ -23,22 +23,8 @@ add_dependencies(dialogue_test lightest_woman random_diagonal)
 strict_warnings(dialogue_test)
 gtest_discover_tests(dialogue_test PROPERTIES TIMEOUT 120)
 
-# What `cmake --install` and `cpack -G DEB` ship, and the manual pages.
-# Its programs are checked for hardening where the build hardens them, and
-# built twice to the same .deb where its flags are what ships: not in the
-# sanitize build.
-if(SANITIZE)
-  add_test(NAME shipping
-    COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
-      -DPLATFORM=linux "-DCPACK=${CMAKE_CPACK_COMMAND}" -DHARDENED=OFF
-      "-DVERSION=${PROJECT_VERSION}" "-DRELEASE_DATE=${release_date}"
-      "-DARCHITECTURE=${deb_architecture}"
-      -P "${packaging_checks}/check_shipping.cmake")
-  set_tests_properties(shipping PROPERTIES TIMEOUT 300)
-else()
-  add_shipping_tests("" linux DEB -DHARDENED=ON
-    "-DARCHITECTURE=${deb_architecture}")
-endif()
+# What `cmake --install` ships, and the manual pages rendered.
+add_shipping_test(shipping linux)
 
 # The builder's _FORTIFY_SOURCE kept, and a few whole dialogues under
 # valgrind's memcheck (not in the sanitize build: the two do not mix).

@@ -17,8 +17,16 @@ set_tests_properties(windows.console_executables PROPERTIES TIMEOUT 60)
 
 # What `cmake --install` and `cpack -G ZIP` ship, and the same commit built
 # twice to the same .zip and .exe files, byte for byte.
-add_shipping_tests(windows. windows ZIP "-DOBJDUMP=${CMAKE_OBJDUMP}"
-  "-DHOLDER=${holder}")
+add_shipping_test(windows.shipping windows "-DCPACK=${CMAKE_CPACK_COMMAND}"
+  "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DHOLDER=${holder}"
+  "-DPACKAGE=${release_package}")
+add_test(NAME windows.reproducible
+  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DCPACK=${CMAKE_CPACK_COMMAND}"
+    "-DCXX=${CMAKE_CXX_COMPILER}" "-DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
+    "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
+    -P "${packaging_checks}/check_reproducible.cmake")
+set_tests_properties(windows.reproducible PROPERTIES TIMEOUT 300)
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   return()  # no wine64 here: only what needs no running

@@ -1,13 +1,11 @@
-# Builds the programs twice from a copy of SOURCE_DIR, in two folders and at
-# two times, packs each build with cpack -G GENERATOR (DEB or ZIP), and
-# checks that the two packages, and the programs as built, are the same to
-# the byte, and that nothing in the package names a folder of this machine.
-# The copy is a git repository of one commit; another commit comes after
-# both folders are configured and before they are packed, and a .deb must
-# carry that later commit's time: a package's time is taken when it is made.
-#   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DGENERATOR=... -DCPACK=...
-#         -DCXX=... -DMAKE_PROGRAM=... [-DTOOLCHAIN=...]
-#         -P check_reproducible.cmake
+# Builds the Windows programs twice from a copy of SOURCE_DIR, in two
+# folders and at two times, packs each build with cpack -G ZIP, and checks
+# that the two packages, and the programs as built, are the same to the
+# byte, and that nothing in the package names a folder of this machine.
+# The copy is a git repository of one commit, whose time the .zip's files
+# carry.
+#   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DCPACK=... -DCXX=...
+#         -DMAKE_PROGRAM=... -DTOOLCHAIN=... -P check_reproducible.cmake
 
 set(scratch "${BUILD_DIR}/reproducible-check")
 file(REMOVE_RECURSE "${scratch}")
@@ -22,9 +20,8 @@ function(run what)
 endfunction()
 
 # The sources as they are, builds and git's records left out, committed at
-# `configured_time`; `packed_time` is the commit's after configuring.
-set(configured_time 1700000000)  # 2023-11-14
-set(packed_time 1700086400)      # a day later
+# `commit_time`.
+set(commit_time 1700000000)  # 2023-11-14
 set(source "${scratch}/source")
 file(COPY "${SOURCE_DIR}/" DESTINATION "${source}"
   PATTERN ".git" EXCLUDE PATTERN "build" EXCLUDE)
@@ -40,7 +37,7 @@ function(commit time)
 endfunction()
 run("git init" "${GIT}" init --quiet "${source}")
 run("git add" "${GIT}" -C "${source}" add -A)
-commit(${configured_time})
+commit(${commit_time})
 
 set(toolchain "")
 if(TOOLCHAIN)
@@ -57,12 +54,11 @@ foreach(build one two)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 2)
 endforeach()
 
-commit(${packed_time})
 foreach(build one two)
   set(folder "${scratch}/${build}")
-  run("packing ${build}" "${CPACK}" -G ${GENERATOR}
+  run("packing ${build}" "${CPACK}" -G ZIP
     --config "${folder}/CPackConfig.cmake" -B "${folder}/package")
-  file(GLOB package "${folder}/package/*.deb" "${folder}/package/*.zip")
+  file(GLOB package "${folder}/package/*.zip")
   if(NOT package)
     message(FATAL_ERROR "cpack made no package in ${folder}/package")
   endif()
@@ -80,30 +76,11 @@ foreach(program IN LISTS programs)
     "${scratch}/one/${program}" "${scratch}/two/${program}")
 endforeach()
 
-# A .deb's files carry the time of the commit made after configuring.
-if(GENERATOR STREQUAL "DEB")
-  execute_process(COMMAND dpkg-deb --fsys-tarfile "${package_one}"
-    OUTPUT_FILE "${scratch}/data.tar" RESULT_VARIABLE failed)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC
-      tar --list --verbose --full-time --file "${scratch}/data.tar"
-    OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
-  string(REGEX MATCHALL "[0-9]+-[0-9]+-[0-9]+ [0-9:]+" times "${listing}")
-  list(REMOVE_DUPLICATES times)
-  if(failed OR NOT times STREQUAL "2023-11-15 22:13:20")
-    message(FATAL_ERROR "the .deb's files carry ${times}, not the time of "
-      "the last commit when it was made (2023-11-15 22:13:20 UTC):\n${listing}")
-  endif()
-endif()
-
 # What the package holds names no folder of the build or of the source.
 set(unpacked "${scratch}/unpacked")
 file(MAKE_DIRECTORY "${unpacked}")
-if(GENERATOR STREQUAL "DEB")
-  run("unpacking" dpkg-deb -x "${package_one}" "${unpacked}")
-else()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${package_one}"
-    WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE failed)
-endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${package_one}"
+  WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE failed)
 file(GLOB_RECURSE shipped "${unpacked}/*")
 foreach(folder "${scratch}" "${SOURCE_DIR}")
   string(HEX "${folder}" folder_bytes)

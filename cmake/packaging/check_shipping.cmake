@@ -1,17 +1,15 @@
-# Installs the build in BUILD_DIR into a scratch folder and packs it with
-# cpack, then checks that both hold exactly the files of PLATFORM (linux or
-# windows), and, on Linux, that each manual page renders with no warning
-# and with the release's VERSION and RELEASE_DATE,
-# that the .deb is marked for ARCHITECTURE, that lintian finds nothing to
-# say of it (overrides included) and
-# that its programs are hardened as Debian's are (with HARDENED); on
-# Windows, that each program is hardened (DYNAMIC_BASE, NX_COMPAT,
-# HIGH_ENTROPY_VA on x64, the stack protector) and carries its version
-# resource.
-#   cmake -DBUILD_DIR=... -DPLATFORM=... -DCPACK=... -DVERSION=...
-#         -DRELEASE_DATE=... [-DHARDENED=ON]
-#         [-DARCHITECTURE=...] (Linux: Debian's name of it)
-#         [-DOBJDUMP=... -DHOLDER=...] -P check_shipping.cmake
+# Installs the build in BUILD_DIR into a scratch folder and checks that it
+# holds exactly the files of PLATFORM (linux or windows). On Linux, each
+# manual page must render with no warning and with the release's VERSION
+# and RELEASE_DATE (the Debian package is checked as Debian checks one:
+# cmake/debian-packages.sh). On Windows, the build is packed with cpack
+# too, and the .zip must hold the same files; each program must be
+# hardened (DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA on x64, the stack
+# protector) and carry its version resource.
+#   cmake -DBUILD_DIR=... -DPLATFORM=linux -DVERSION=... -DRELEASE_DATE=...
+#         -P check_shipping.cmake
+#   cmake -DBUILD_DIR=... -DPLATFORM=windows -DCPACK=... -DVERSION=...
+#         -DOBJDUMP=... -DHOLDER=... -DPACKAGE=... -P check_shipping.cmake
 
 set(scratch "${BUILD_DIR}/shipping-check")
 file(REMOVE_RECURSE "${scratch}")
@@ -39,13 +37,9 @@ endfunction()
 
 if(PLATFORM STREQUAL "linux")
   set(files bin/lightest_woman bin/random_diagonal
-    share/man/man1/lightest_woman.1.gz share/man/man1/random_diagonal.1.gz
-    share/doc/console-programs/copyright
-    share/doc/console-programs/changelog.gz)
-  set(generator DEB)
+    share/man/man1/lightest_woman.1 share/man/man1/random_diagonal.1)
 else()
   set(files lightest_woman.exe random_diagonal.exe LEAME.txt LICENSE)
-  set(generator ZIP)
 endif()
 
 # cmake --install
@@ -71,10 +65,10 @@ if(PLATFORM STREQUAL "linux")
     foreach(locale C.UTF-8 C)
       execute_process(
         COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=${locale} MANWIDTH=80
-                man --warnings -l "${scratch}/installed/share/man/man1/${page}.1.gz"
+                man --warnings -l "${scratch}/installed/share/man/man1/${page}.1"
         OUTPUT_VARIABLE shown ERROR_VARIABLE warnings RESULT_VARIABLE failed)
       if(failed OR NOT warnings STREQUAL "")
-        fail("man -l ${page}.1.gz (${locale}) warns or fails" "${warnings}")
+        fail("man -l ${page}.1 (${locale}) warns or fails" "${warnings}")
       endif()
       # No word is split at a line's end: English hyphenation rules would
       # split Spanish words wrongly.
@@ -95,109 +89,28 @@ if(PLATFORM STREQUAL "linux")
   endforeach()
 endif()
 
-# cpack
-execute_process(
-  COMMAND "${CPACK}" -G ${generator} --config "${BUILD_DIR}/CPackConfig.cmake"
-          -B "${scratch}/package"
-  OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
-if(failed)
-  fail("cpack -G ${generator} failed" "${said}")
-endif()
-if(PLATFORM STREQUAL "linux")
-  file(GLOB package "${scratch}/package/*.deb")
-  execute_process(COMMAND dpkg-deb -c "${package}"
-    OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
-  list(TRANSFORM files PREPEND "usr/")
-else()
+# On Windows, cpack: the .zip holds the same files.
+if(PLATFORM STREQUAL "windows")
+  execute_process(
+    COMMAND "${CPACK}" -G ZIP --config "${BUILD_DIR}/CPackConfig.cmake"
+            -B "${scratch}/package"
+    OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
+  if(failed)
+    fail("cpack -G ZIP failed" "${said}")
+  endif()
   file(GLOB package "${scratch}/package/*.zip")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${package}"
     OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
-endif()
-if(failed OR package STREQUAL "")
-  fail("no package was made" "${said}")
-endif()
-string(REPLACE "\n" ";" listing "${listing}")
-foreach(file IN LISTS files)
-  if(NOT listing MATCHES "(^|[ ;/.])${file}(;|$)")
-    fail("${package} lacks ${file}" "${listing}")
+  if(failed OR package STREQUAL "")
+    fail("no package was made" "${said}")
   endif()
-endforeach()
-expect_files("${package}" "${listing}" ${files})
-
-# A .deb is marked for the architecture of its programs (ARCHITECTURE), in
-# its name and in its control file.
-if(PLATFORM STREQUAL "linux")
-  execute_process(COMMAND dpkg-deb -f "${package}" Architecture
-    OUTPUT_VARIABLE marked OUTPUT_STRIP_TRAILING_WHITESPACE)
-  get_filename_component(name "${package}" NAME)
-  if(NOT marked STREQUAL ARCHITECTURE OR
-     NOT name MATCHES "_${ARCHITECTURE}\\.deb$")
-    fail("${name} is not marked for ${ARCHITECTURE}" "Architecture: ${marked}")
-  endif()
-endif()
-
-# lintian: no error, no warning, and no override hiding one.
-if(PLATFORM STREQUAL "linux")
-  execute_process(
-    COMMAND lintian --fail-on error,warning --show-overrides
-            --tag-display-limit 0 "${package}"
-    OUTPUT_VARIABLE said ERROR_VARIABLE ignored RESULT_VARIABLE failed)
-  if(failed OR said MATCHES "(^|\n)[EWO]: ")
-    fail("lintian finds fault with ${package}" "${said}")
-  endif()
-endif()
-# Hardened programs: on Linux, as hardening-check reads those of the .deb;
-# on Windows, as the headers and imports of the installed .exe files say.
-if(PLATFORM STREQUAL "linux" AND HARDENED)
-  # hardening-check is asked for what Debian's own programs of the release
-  # and architecture carry, as it finds it in their /usr/bin/ls, and for
-  # nothing they lack: neither release's programs have control-flow
-  # protection that it sees, Debian 12's are not bound at start-up, and of
-  # Debian 13's only arm64's have branch protection (BTI and PAC).
-  file(STRINGS /etc/os-release release REGEX "^VERSION_CODENAME=")
-  string(REGEX REPLACE "^VERSION_CODENAME=\"?([a-z]*)\"?$" "\\1" release "${release}")
-  if(release STREQUAL "bookworm")
-    set(lacking --nobindnow --nocfprotection)
-  elseif(release STREQUAL "trixie")
-    set(lacking --nocfprotection)
-    if(NOT ARCHITECTURE STREQUAL "arm64")
-      list(APPEND lacking --nobranchprotection)
+  string(REPLACE "\n" ";" listing "${listing}")
+  foreach(file IN LISTS files)
+    if(NOT listing MATCHES "(^|[ ;/.])${file}(;|$)")
+      fail("${package} lacks ${file}" "${listing}")
     endif()
-  else()
-    fail("no record of what the programs of Debian '${release}' carry" "")
-  endif()
-  execute_process(COMMAND dpkg --print-architecture
-    OUTPUT_VARIABLE machine OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(ARCHITECTURE STREQUAL machine)
-    # The record holds for this machine's own programs, exactly.
-    execute_process(COMMAND hardening-check ${lacking} /usr/bin/ls
-      OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
-    string(REGEX MATCHALL "no, not found" lacked "${said}")
-    list(LENGTH lacking wanted)
-    list(LENGTH lacked found)
-    if(failed OR NOT found EQUAL wanted)
-      fail("Debian's own /usr/bin/ls does not carry what is recorded for ${release} on ${ARCHITECTURE} (${lacking})" "${said}")
-    endif()
-  endif()
-  execute_process(COMMAND dpkg-deb -x "${package}" "${scratch}/unpacked")
-  # Fortify Source: the programs are compiled with it (fortify_level_kept),
-  # but the buffers they hand to libc are reached through spans, of sizes
-  # the compiler cannot know, so no checked call is made, and
-  # hardening-check, which looks for one, finds "only unprotected
-  # functions".
-  execute_process(
-    COMMAND hardening-check ${lacking} --nofortify
-            "${scratch}/unpacked/usr/bin/lightest_woman"
-            "${scratch}/unpacked/usr/bin/random_diagonal"
-    OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
-  # Beyond Debian's: every symbol bound at start-up.
-  string(REGEX MATCHALL "Immediate binding: yes" bound "${said}")
-  list(LENGTH bound bound)
-  if(failed OR NOT bound EQUAL 2)
-    fail("the .deb's programs are not hardened as Debian's ${release} programs of ${ARCHITECTURE} are" "${said}")
-  endif()
-  message(STATUS "${said}")
-elseif(PLATFORM STREQUAL "windows")
+  endforeach()
+  expect_files("${package}" "${listing}" ${files})
   # Text as a Windows resource holds it: UTF-16LE, as hexadecimal digits.
   function(utf16 text into)
     string(HEX "${text}" bytes)
@@ -224,7 +137,7 @@ elseif(PLATFORM STREQUAL "windows")
       fail("${program}.exe carries a time stamp" "${headers}")
     endif()
     file(READ "${exe}" bytes HEX)
-    foreach(text FileDescription ProductName "console-programs" FileVersion
+    foreach(text FileDescription ProductName "${PACKAGE}" FileVersion
         ProductVersion "${VERSION}" LegalCopyright "Copyright (c) ${HOLDER}"
         OriginalFilename "${program}.exe")
       utf16("${text}" units)
@@ -237,5 +150,5 @@ elseif(PLATFORM STREQUAL "windows")
   message(STATUS "hardened, with a version resource: ${files}")
 endif()
 
-message(STATUS "installed and packed: ${files}")
+message(STATUS "shipped: ${files}")
 file(REMOVE_RECURSE "${scratch}")

@@ -3,6 +3,5 @@
 set(linux_triplet arm-linux-gnueabihf)
 set(linux_processor arm)
 set(native_processors "armv7l|armv8l")
-set(debian_architecture armhf)
 set(qemu_program qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

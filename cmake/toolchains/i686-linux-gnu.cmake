@@ -2,6 +2,5 @@
 set(linux_triplet i686-linux-gnu)
 set(linux_processor i686)
 set(native_processors "i[3-6]86")
-set(debian_architecture i386)
 set(qemu_program qemu-i386)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
