@@ -32,7 +32,7 @@ using testing_support::environment_changes;
 using testing_support::with_crlf;
 
 // A locale whose character set is UTF-8, as nearly every terminal has now.
-const environment_changes utf8_locale = {"LC_ALL", "LANG=C.UTF-8"};
+const environment_changes utf8_locale = {"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"};
 
 // "Begoña Núñez", typed at a UTF-8 terminal.
 const std::string utf8_name = "Bego\xC3\xB1" "a N\xC3\xBA\xC3\xB1" "ez";
@@ -271,11 +271,12 @@ TEST(terminal, own_texts_in_the_locale_character_set) {
       {utf8_locale, size_question_in_utf8},
       {{}, size_question_in_utf8},
       {{"LC_ALL=C", "LANG=C.UTF-8"}, size_question_in_ascii},
-      {{"LC_ALL", "LANG=C"}, size_question_in_ascii},
+      {{"LC_ALL", "LC_CTYPE", "LANG=C"}, size_question_in_ascii},
   };
   for (const auto& c : cases) {
     conversation program(random_diagonal, true, {.environment = c.environment});
-    EXPECT_TRUE(program.expect(c.question)) << program.seen;
+    EXPECT_TRUE(program.expect(c.question))
+        << program.seen << " with " << ::testing::PrintToString(c.environment);
     program.send("0\n");
     EXPECT_EQ(program.wait(), 0);
   }

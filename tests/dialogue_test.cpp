@@ -144,7 +144,7 @@ TEST(lightest_woman, cuts_a_long_name_as_the_locale_reads_it) {
     std::string kept;
   } cases[] = {
       {{"LC_ALL=C.UTF-8"}, std::string(126, 'a')},
-      {{"LC_ALL", "LANG=C.UTF-8"}, std::string(126, 'a')},
+      {{"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"}, std::string(126, 'a')},
       {{"LC_ALL=C"}, std::string(126, 'a') + "\xC3"},
       {{"LOCPATH=" + latin1_locales(), "LC_ALL=es_ES.ISO-8859-1"},
        std::string(126, 'a') + "\xC3"},
@@ -417,7 +417,7 @@ TEST(random_diagonal, streams_the_largest_size_in_little_memory) {
 TEST(random_diagonal, writes_its_bytes_to_a_pipe_in_any_locale) {
   using testing_support::environment_changes;
   const std::vector<environment_changes> locales = {
-      {"LC_ALL", "LANG=C.UTF-8"},
+      {"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"},
       {"LC_ALL=C"},
       {"LC_ALL", "LANG", "LC_CTYPE=C.UTF-8"},
       {"LOCPATH=" + latin1_locales(), "LC_ALL=es_ES.ISO-8859-1"},
