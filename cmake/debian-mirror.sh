@@ -1,4 +1,4 @@
-# Sourced by setup.sh and in-debian.sh: where this machine gets Debian from.
+# Sourced by the scripts beside it: where this machine gets Debian from.
 
 # Prints the first URI of apt's sources (.sources files, or sources.list)
 # that is the Debian archive `archive` (by default `debian`, the releases;
@@ -10,4 +10,18 @@ debian_mirror() {
       for (i = 2; i <= NF; i++)
         if ($i ~ ("/" archive "/?$")) { print $i; exit }
     }' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null || true
+}
+
+# Prints the apt sources of the release $1 (bookworm, trixie) from this
+# machine's mirrors, one line each, as mmdebstrap takes them: the release,
+# its updates and, where the machine has a mirror of them, its security
+# updates. Nothing where the machine has no Debian mirror.
+debian_sources() {
+  local mirror security
+  mirror=$(debian_mirror)
+  security=$(debian_mirror debian-security)
+  [[ -n $mirror ]] || return 0
+  echo "deb $mirror $1 main"
+  echo "deb $mirror $1-updates main"
+  [[ -z $security ]] || echo "deb $security $1-security main"
 }

@@ -33,12 +33,9 @@ project=$(cd "$(dirname "$0")/.." && pwd)
 source "$project/cmake/debian-mirror.sh"
 
 # The mirror of the machine's own sources, for the release and its
-# security updates.
-mirror=$(debian_mirror)
-security=$(debian_mirror debian-security)
-[[ -n $mirror ]] || fail "found no Debian mirror among apt's sources"
-sources=("deb $mirror $release main" "deb $mirror $release-updates main")
-[[ -n $security ]] && sources+=("deb $security $release-security main")
+# updates.
+mapfile -t sources < <(debian_sources "$release")
+[[ ${#sources[@]} -gt 0 ]] || fail "found no Debian mirror among apt's sources"
 
 scratch=$(mktemp -d "${TMPDIR:-/var/tmp}/in-debian.XXXXXX")
 trap 'rm -rf --one-file-system "$scratch"' EXIT
