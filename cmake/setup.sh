@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 (bookworm) or 13 (trixie) machine for the tests: the
 # packages they need, the cross compilers and qemu-user of the Linux builds
-# for other processors, and what running 32-bit Windows programs takes
-# (32-bit wine). Each step is skipped when it is already in place. On a
-# release it does not know, it says so and changes nothing.
+# for other processors, what running 32-bit Windows programs takes (32-bit
+# wine), and Debian's tools that build and test the Debian package
+# (cmake/debian-packages.sh, cmake/debian-tests.sh). Each step is skipped
+# when it is already in place. On a release it does not know, it says so
+# and changes nothing.
 #
 # Beyond installing packages, it changes the machine in these ways, each
 # listed by --missing before it is made:
-# - dpkg takes the i386, arm64 and armhf architectures (32-bit wine, and
-#   the other processors' run-times);
+# - dpkg takes the i386 architecture (32-bit wine);
 # - on Debian 12, apt's sources get bookworm-backports
-#   (/etc/apt/sources.list.d/backports.sources), for a qemu-user recent
-#   enough; Debian 13's own serves;
+#   (/etc/apt/sources.list.d/backports.sources), for a qemu-user and an
+#   autopkgtest recent enough; Debian 13's own serve;
+# - the user who builds the Debian packages (the one who called sudo, else
+#   root) gets ranges of subordinate user and group ids (/etc/subuid,
+#   /etc/subgid), where it has none, for sbuild's and autopkgtest's
+#   namespaces;
 # - only where the kernel cannot run a 32-bit program itself, as on virtual
 #   machines whose hypervisor refuses 32-bit code, qemu-i386 is registered
 #   with the kernel's binfmt_misc for i386 programs (binfmt-support's
@@ -23,7 +28,8 @@
 #                                  each; exit 1 when anything is
 # --native: only what the builds for this machine need (the `default` and
 # `clang` presets, with their shipping checks), not the other platforms,
-# the fuzzers, the coverage report or the static analysis.
+# the fuzzers, the coverage report, the static analysis or the Debian
+# package.
 set -euo pipefail
 source "$(dirname "$0")/debian-mirror.sh"
 
@@ -40,13 +46,15 @@ for argument in "$@"; do
   esac
 done
 
-# The release, and where its qemu-user comes from: Debian 12's own (7.2)
-# ignores the fixed-address mappings that wine asks for, and takes some
-# 50 s a run; its backports suite has 10.0, as Debian 13 has itself.
+# The release, and where its qemu-user and autopkgtest come from: Debian
+# 12's own qemu-user (7.2) ignores the fixed-address mappings that wine asks
+# for, and takes some 50 s a run, and its autopkgtest (5.28) has no
+# unshare runner; its backports suite has qemu-user 10.0 and autopkgtest
+# 5.49, as Debian 13 has itself.
 release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
 case $release in
-  bookworm) qemu_suite=bookworm-backports ;;
-  trixie) qemu_suite="" ;;
+  bookworm) recent_suite=bookworm-backports ;;
+  trixie) recent_suite="" ;;
   *)
     echo "setup: this system is '$(sed -n 's/^PRETTY_NAME=//p' /etc/os-release 2>/dev/null | tr -d '"')'," \
       "not Debian 12 (bookworm) or 13 (trixie), the releases this script knows: nothing was changed" >&2
@@ -58,11 +66,9 @@ esac
 # for; the same names in both releases, each release's default versions.
 native_packages=(
   cmake ninja-build g++ clang     # the build, with both compilers
-  git                             # the packages' time: the last commit's
   libgtest-dev libgmock-dev       # the tests
   libbenchmark-dev                # the console layer's micro-benchmarks
-  man-db dpkg-dev lintian         # the manual pages render; the .deb, checked
-  devscripts                      # hardening-check, over the .deb's programs
+  man-db                          # the manual pages render
   valgrind                        # memcheck
   locales                         # an ISO-8859-1 locale, made for a test
 )
@@ -76,7 +82,11 @@ packages=(
   clang-tidy cppcheck             # static analysis
   gcovr                           # the coverage report
   stress-ng                       # both cores kept busy, to try the tests so
-  mmdebstrap                      # a clean system of the other release (CI)
+  git                             # the .zip's time: the last commit's
+  mmdebstrap                      # clean systems of either release
+  dpkg-dev sbuild uidmap          # the Debian package, built in one
+  devscripts                      # hardening-check, over its programs
+  piuparts                        # installed, removed and purged in one
 )
 # The Linux builds for other processors: Debian's cross compilers, each
 # with its sysroot; their programs run under qemu-user (below), which the
@@ -84,23 +94,23 @@ packages=(
 # for them).
 cross_packages=(
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-  # Debian's own C and C++ run-times of each (multiarch), from which
-  # dpkg-shlibdeps computes the dependencies of each .deb
-  libstdc++6:arm64 libstdc++6:armhf libstdc++6:i386
 )
 # The architectures whose packages dpkg takes besides the machine's own:
-# i386 for 32-bit wine, and all three for the run-times above.
-foreign_architectures=(i386 arm64 armhf)
+# i386, for 32-bit wine.
+foreign_architectures=(i386)
 # 32-bit wine, beside wine64: the loader of the 32-bit programs, and the
 # 32-bit program tried to learn whether the kernel runs them.
 i386_packages=(wine32:i386)
 wine32_loader=/usr/lib/wine/wine
-# qemu's user-mode emulation (from $qemu_suite where set), for the Linux
+# From $recent_suite where set: qemu's user-mode emulation, for the Linux
 # builds for other processors and, where the kernel cannot run 32-bit
-# programs, for 32-bit wine; binfmt-support's update-binfmts registers it
-# for the latter alone.
-qemu_packages=(qemu-user)
+# programs, for 32-bit wine (binfmt-support's update-binfmts registers it
+# for the latter alone); and autopkgtest, with its unshare runner, for the
+# Debian package's tests as installed.
+recent_packages=(qemu-user autopkgtest)
 emulation_packages=(binfmt-support)
+# Who builds the Debian packages: the user who called sudo, else root.
+builder=${SUDO_USER:-root}
 backports_source=/etc/apt/sources.list.d/backports.sources
 
 # The kernel's handler for i386 programs (32-bit ELF executables).
@@ -118,7 +128,14 @@ fail() {
 
 # Whether the package $1 is installed.
 installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+  [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == 'install ok installed' ]]
+}
+
+# Whether dpkg takes packages of the architecture $1 beside its own. (A
+# grep -q in a pipe would end before dpkg has written every line: under
+# pipefail, dpkg's broken pipe then reads as an answer of no.)
+foreign_architecture() {
+  grep -qx "$1" <<<"$(dpkg --print-foreign-architectures)"
 }
 
 # The packages among the arguments that are not installed.
@@ -127,10 +144,10 @@ not_installed() {
   for package in "$@"; do installed "$package" || echo "$package"; done
 }
 
-# Whether qemu-user's suite, where it has one, is among apt's sources.
-has_qemu_suite() {
-  [[ -z $qemu_suite ]] ||
-    grep -rqs "$qemu_suite" /etc/apt/sources.list /etc/apt/sources.list.d/
+# Whether the suite of recent packages, where set, is among apt's sources.
+has_recent_suite() {
+  [[ -z $recent_suite ]] ||
+    grep -rqs "$recent_suite" /etc/apt/sources.list /etc/apt/sources.list.d/
 }
 
 # Whether the i386 handler is registered with the kernel and enabled.
@@ -144,13 +161,18 @@ runs_32_bit() {
   timeout 120 "$wine32_loader" --version >/dev/null 2>&1
 }
 
-# What qemu-user still lacks, one line each.
-missing_qemu() {
+# What the recent packages still lack, one line each.
+missing_recent() {
   local package
-  has_qemu_suite || echo "apt source $qemu_suite (in $backports_source)"
-  for package in $(not_installed "${qemu_packages[@]}"); do
-    echo "package $package${qemu_suite:+ (from $qemu_suite)}"
+  has_recent_suite || echo "apt source $recent_suite (in $backports_source)"
+  for package in $(not_installed "${recent_packages[@]}"); do
+    echo "package $package${recent_suite:+ (from $recent_suite)}"
   done
+}
+
+# Whether the builder has ranges of subordinate user and group ids.
+has_subordinate_ids() {
+  grep -qs "^$builder:" /etc/subuid && grep -qs "^$builder:" /etc/subgid
 }
 
 # What running 32-bit programs through qemu still lacks, one line each.
@@ -172,9 +194,10 @@ missing() {
   for package in $(not_installed "${packages[@]}" "${cross_packages[@]}"); do
     echo "package $package"
   done
-  missing_qemu
+  missing_recent
+  has_subordinate_ids || echo "subordinate ids for $builder (/etc/subuid, /etc/subgid)"
   for architecture in "${foreign_architectures[@]}"; do
-    dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+    foreign_architecture "$architecture" ||
       echo "the $architecture architecture in dpkg"
   done
   if [[ -n $(not_installed "${i386_packages[@]}") ]]; then
@@ -216,7 +239,7 @@ if [[ $native_only == yes ]]; then
 fi
 
 for architecture in "${foreign_architectures[@]}"; do
-  if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+  if ! foreign_architecture "$architecture"; then
     echo "setup: adding the $architecture architecture"
     dpkg --add-architecture "$architecture" ||
       fail "dpkg --add-architecture $architecture failed"
@@ -232,27 +255,27 @@ if [[ -n $wanted ]]; then
   apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
 fi
 
-# Adds qemu-user's suite, where it has one, to apt's sources, from the same
-# mirror as the machine's own Debian sources, and installs qemu-user from
-# it, each where missing.
-install_qemu() {
-  if ! has_qemu_suite; then
+# Adds the suite of recent packages, where set, to apt's sources, from the
+# same mirror as the machine's own Debian sources, and installs the recent
+# packages from it, each where missing.
+install_recent() {
+  if ! has_recent_suite; then
     mirror=$(debian_mirror)
-    [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $qemu_suite from"
-    echo "setup: adding $qemu_suite from $mirror"
-    printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $qemu_suite" \
+    [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $recent_suite from"
+    echo "setup: adding $recent_suite from $mirror"
+    printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $recent_suite" \
       "Components: main" \
       "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
       >"$backports_source" || fail "could not write $backports_source"
     updated=no
   fi
-  wanted=$(not_installed "${qemu_packages[@]}")
+  wanted=$(not_installed "${recent_packages[@]}")
   if [[ -n $wanted ]]; then
     update_once
-    echo "setup: installing" $wanted "${qemu_suite:+from $qemu_suite}"
+    echo "setup: installing" $wanted "${recent_suite:+from $recent_suite}"
     # shellcheck disable=SC2086
-    apt-get install -y -q --no-install-recommends ${qemu_suite:+-t "$qemu_suite"} $wanted ||
-      fail "apt-get install of $(echo $wanted) ${qemu_suite:+from $qemu_suite} failed"
+    apt-get install -y -q --no-install-recommends ${recent_suite:+-t "$recent_suite"} $wanted ||
+      fail "apt-get install of $(echo $wanted) ${recent_suite:+from $recent_suite} failed"
   fi
 }
 
@@ -267,7 +290,7 @@ else
     # shellcheck disable=SC2086
     apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
   fi
-  install_qemu
+  install_recent
 
   if [[ ! -e $binfmt_dir/register ]]; then
     echo "setup: mounting binfmt_misc"
@@ -291,7 +314,16 @@ else
   runs_32_bit || fail "$wine32_loader still does not run through $interpreter"
 fi
 
-install_qemu
+install_recent
+if ! has_subordinate_ids; then
+  # 65536 of each, past every range that either file gives already.
+  first=$(cat /etc/subuid /etc/subgid 2>/dev/null |
+    awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }')
+  echo "setup: giving $builder subordinate ids from $first"
+  usermod --add-subuids "$first-$((first + 65535))" \
+    --add-subgids "$first-$((first + 65535))" "$builder" ||
+    fail "usermod could not give $builder subordinate ids"
+fi
 wanted=$(not_installed "${cross_packages[@]}")
 if [[ -n $wanted ]]; then
   update_once
