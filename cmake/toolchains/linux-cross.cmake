@@ -8,7 +8,6 @@
 # for the machine itself, and everything runs natively.
 set(CMAKE_C_COMPILER ${linux_triplet}-gcc)  # GoogleTest asks for C too
 set(CMAKE_CXX_COMPILER ${linux_triplet}-g++)
-  "Debian's name of the architecture built for")
 if(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(${native_processors})$")
   return()
 endif()
