@@ -13,7 +13,11 @@
 # runs as root in a mount and process namespace of its own: its /proc, its
 # terminals and its /dev/shm go when it ends, together with every process
 # it left. The folder goes at the end too, whatever happened. The exit
-# status is the command's.
+# status is the command's. The kernel is the machine's: setup.sh there
+# changes none of its settings (SETUP_KERNEL=leave). Where 32-bit programs
+# need qemu registered with the kernel's binfmt_misc (cmake/setup.sh says
+# when), the registration that setup.sh made on the machine itself serves;
+# without one, setup.sh says so and stops.
 set -euo pipefail
 
 fail() {
@@ -69,7 +73,7 @@ unshare --mount --pid --fork --propagation private -- \
     mkdir -p "$root/dev/shm"
     mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
     exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-      LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
+      LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" SETUP_KERNEL=leave \
       bash -c "cd /project && $command"' </dev/null || status=$?
 echo "in-debian: the command ended with status $status after $((SECONDS - start)) s in $release"
 exit "$status"

@@ -21,7 +21,9 @@
 #   machines whose hypervisor refuses 32-bit code, qemu-i386 is registered
 #   with the kernel's binfmt_misc for i386 programs (binfmt-support's
 #   update-binfmts), and binfmt_misc is mounted if it is not. A machine that
-#   runs them natively is left as it is.
+#   runs them natively is left as it is. With SETUP_KERNEL=leave in the
+#   environment (cmake/in-debian.sh sets it), nothing is registered: a
+#   registration already there serves, and without one, setup stops.
 #
 #   setup.sh [--native]            as root: do what is missing
 #   setup.sh --missing [--native]  as anyone: list what is missing, one line
@@ -109,6 +111,10 @@ wine32_loader=/usr/lib/wine/wine
 # Debian package's tests as installed.
 recent_packages=(qemu-user autopkgtest)
 emulation_packages=(binfmt-support)
+# Whether this run may change the kernel's settings: cmake/in-debian.sh says
+# no (SETUP_KERNEL=leave), since its clean system shares the machine's
+# kernel, and a registration made there would outlive it.
+kernel_changes=${SETUP_KERNEL:-change}
 # Who builds the Debian packages: the user who called sudo, else root.
 builder=${SUDO_USER:-root}
 backports_source=/etc/apt/sources.list.d/backports.sources
@@ -283,6 +289,10 @@ if runs_32_bit; then
   echo "setup: 32-bit programs run here (natively, or through an emulator registered before): nothing to register"
 else
   echo "setup: $wine32_loader does not run here: running 32-bit programs through qemu"
+  [[ $kernel_changes != leave ]] ||
+    fail "32-bit programs do not run here, and registering $interpreter for them with the" \
+      "kernel would outlive this clean system: run 'sudo bash cmake/setup.sh' on the machine" \
+      "itself first, whose registration serves here too"
   wanted=$(not_installed "${emulation_packages[@]}")
   if [[ -n $wanted ]]; then
     update_once
