@@ -44,6 +44,7 @@ char to_ascii(char32_t character) {
   if (character >= 0xC0 && character <= 0xFF)
     return plain_from_0xC0[character - 0xC0];
   if (character == U'\u00A1') return '!';  // ¡
+  if (character == U'\u00AB' || character == U'\u00BB') return '"';  // « »
   return '?';
 }
 

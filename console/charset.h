@@ -17,8 +17,8 @@ char32_t from_1252(unsigned char byte);
 char to_1252(char32_t character);
 
 // `character` as one plain ASCII character: itself below 0x80, a Latin
-// letter without its accent or tilde (á as a, Ñ as N), ¡ as !, and '?' for
-// anything else.
+// letter without its accent or tilde (á as a, Ñ as N), ¡ as !, « and » as
+// ", and '?' for anything else.
 char to_ascii(char32_t character);
 
 // `character`, one of Windows-1252's (all below U+10000), in UTF-8 at `at`

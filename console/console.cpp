@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform.h"
 
@@ -31,36 +32,11 @@ void note_read(const char* bytes, std::size_t count) {
     line_left_open_by = 0;
 }
 
-// Ends the program once standard output cannot be written. What its
-// buffer still holds is dropped first, so that the message's flush has
-// nothing of it to write again.
-[[noreturn]] void give_up_on_output() {
-  standard_output.used = 0;
-  complain("no se pudo escribir en la salida est\xE1ndar");
-  std::exit(EXIT_FAILURE);
-}
-
-// Hands buffered output to standard output, or ends the program.
-void write_to_standard_output(void* /*context*/, const char* bytes,
-                              std::size_t count) {
-  note_written(1, bytes, count);
-  if (!platform::write_output(bytes, count)) give_up_on_output();
-}
-
 // Hands a message to standard error, as far as it can be written.
 void write_to_standard_error(void* /*context*/, const char* bytes,
                              std::size_t count) {
   note_written(2, bytes, count);
   platform::write_error(bytes, count);
-}
-
-// Fetches more of standard input, once every question so far is out.
-std::ptrdiff_t fill_from_standard_input(void* /*context*/, char* into,
-                                        std::size_t room) {
-  flush(standard_output);
-  const std::ptrdiff_t got = platform::read_input(into, room);
-  if (got > 0) note_read(into, static_cast<std::size_t>(got));
-  return got;
 }
 
 // Room for output not yet written, and for input not yet read, each of
@@ -77,6 +53,57 @@ static_assert(error_room.size() >= output_buffer_minimum);
 constinit output standard_error{.write = write_to_standard_error,
                                 .buffer = error_room};
 
+// Starts a message on standard error, "program: ", after all output and on
+// a line of its own on the user's terminal.
+void start_message() {
+  flush(standard_output);
+  standard_error.own_text = platform::error_text_form();
+  if (line_left_open_by != 0 && platform::is_terminal(2))
+    print(standard_error, "\n");
+  print(standard_error, typed{program_name}, ": ");
+}
+
+// Ends the message and writes it.
+void end_message() {
+  print(standard_error, "\n");
+  flush(standard_error);
+}
+
+// Complains of a read or write that failed: `message`, then the system's
+// reason, as "program: message: reason".
+void complain_of_failure(const char* message) {
+  start_message();
+  put_own(standard_error, {message, std::strlen(message)});
+  if (const char* reason = platform::failure_reason(); reason != nullptr)
+    print(standard_error, ": ", typed{reason});
+  end_message();
+}
+
+// Ends the program once standard output cannot be written. What its
+// buffer still holds is dropped first, so that the message's flush has
+// nothing of it to write again.
+[[noreturn]] void give_up_on_output() {
+  standard_output.used = 0;
+  complain_of_failure("no se pudo escribir en la salida est\xE1ndar");
+  std::exit(EXIT_FAILURE);
+}
+
+// Hands buffered output to standard output, or ends the program.
+void write_to_standard_output(void* /*context*/, const char* bytes,
+                              std::size_t count) {
+  note_written(1, bytes, count);
+  if (!platform::write_output(bytes, count)) give_up_on_output();
+}
+
+// Fetches more of standard input, once every question so far is out.
+std::ptrdiff_t fill_from_standard_input(void* /*context*/, char* into,
+                                        std::size_t room) {
+  flush(standard_output);
+  const std::ptrdiff_t got = platform::read_input(into, room);
+  if (got > 0) note_read(into, static_cast<std::size_t>(got));
+  return got;
+}
+
 }  // namespace
 
 constinit output standard_output{.write = write_to_standard_output,
@@ -90,6 +117,77 @@ void begin(const char* program) {
   standard_input.in_utf8 = platform::input_in_utf8();
 }
 
+namespace {
+
+// The version, as GNU programs give it: the program, its package and
+// version, then the copyright and the licence.
+void show_version() {
+  output& out = standard_output;
+  print(out, typed{program_name}, " (" RELEASE_PACKAGE ") " RELEASE_VERSION "\n");
+  print(out, "Copyright (C) " RELEASE_COPYRIGHT "\n");
+  print(out, "Licencia MIT: <https://opensource.org/licenses/MIT>.\n");
+  print(out, "Esto es software libre: usted es libre de cambiarlo y "
+             "redistribuirlo.\n");
+  print(out, "No hay NINGUNA GARANT\xCD" "A, hasta donde lo permite la ley.\n");
+}
+
+// Adds one option of --help, its name in a column of its own.
+void show_option(std::string_view option, std::string_view meaning) {
+  constexpr std::size_t column = 11;
+  print(standard_output, "  ");
+  put(standard_output, option.data(), option.size());
+  for (std::size_t width = option.size(); width < column; ++width)
+    print(standard_output, " ");
+  put_own(standard_output, meaning);
+  print(standard_output, "\n");
+}
+
+// The help: how the program is called, what it does, its options, what
+// its exit statuses mean, and where the whole manual is.
+void show_help(const help& about) {
+  output& out = standard_output;
+  print(out, "Uso: ", typed{program_name}, " [OPCI\xD3N]\n");
+  put_own(out, about.purpose);
+  print(out, "\nOpciones:\n");
+  show_option("--help", "muestra esta ayuda y termina");
+  show_option("--version", "muestra la versi\xF3n y termina");
+  if (const std::string_view own = platform::own_help_option(); !own.empty())
+    show_option(own, "lo mismo que --help");
+  print(out, "\nEstado de salida:\n  0  ");
+  put_own(out, about.completed);
+  print(out, "\n  1  ");
+  put_own(out, about.failed);
+  print(out, "\n  2  la orden lleva un argumento que no es ninguna opci\xF3n\n");
+  print(out, "\nEl manual completo: ");
+  platform::name_the_manual(out, program_name);
+  print(out, "\n");
+}
+
+}  // namespace
+
+std::optional<int> answer_command_line(int argc, const char* const* argv,
+                                       const help& about) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view argument = argv[1];
+  const std::string_view own_help = platform::own_help_option();
+  const bool asks_for_help =
+      argument == "--help" || (!own_help.empty() && argument == own_help);
+  if (asks_for_help || argument == "--version") {
+    // Read by a person, also through a pipe: in the locale's characters.
+    standard_output.own_text = platform::error_text_form();
+    if (asks_for_help)
+      show_help(about);
+    else
+      show_version();
+    return 0;
+  }
+  start_message();
+  print(standard_error, "\xAB", typed{argv[1]}, "\xBB no es ninguna opci\xF3n (v\xE9" "ase \xAB",
+        typed{program_name}, " --help\xBB)");
+  end_message();
+  return 2;
+}
+
 void pause() {
   flush(standard_output);
   if (!platform::pause()) give_up_on_output();
@@ -97,21 +195,16 @@ void pause() {
 }
 
 void complain(const char* message) {
-  flush(standard_output);
-  standard_error.own_text = platform::error_text_form();
-  // On the terminal the user sees, the message starts on a line of its own.
-  if (line_left_open_by != 0 && platform::is_terminal(2))
-    print(standard_error, "\n");
-  print(standard_error, typed{program_name}, ": ");
+  start_message();
   put_own(standard_error, {message, std::strlen(message)});
-  print(standard_error, "\n");
-  flush(standard_error);
+  end_message();
 }
 
 void complain_input_ran_out(const char* message) {
-  complain(standard_input.state == input_state::failed
-               ? "no se pudo leer la entrada est\xE1ndar"
-               : message);
+  if (standard_input.state == input_state::failed)
+    complain_of_failure("no se pudo leer la entrada est\xE1ndar");
+  else
+    complain(message);
 }
 
 int end(int status) {

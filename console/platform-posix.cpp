@@ -3,6 +3,7 @@
 // standard error, in the locale's character set; and the pause is a key
 // wait of our own.
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
@@ -24,6 +25,9 @@ namespace {
 
 // Which of standard input, output and error (0, 1, 2) are terminals.
 std::array<bool, 3> on_terminal{};
+
+// The errno of the last read or write that failed, or 0 where it set none.
+int failed_with = 0;
 
 // Whether the locale that the user named (LC_ALL, LC_CTYPE or LANG, the
 // first that is set) says UTF-8 in its name, as es_ES.UTF-8 does.
@@ -81,7 +85,10 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
   while (count != 0) {
     const ssize_t done = write(fd, bytes, count);
     if (done < 0 && try_again(fd, POLLOUT)) continue;
-    if (done <= 0) return false;
+    if (done <= 0) {
+      failed_with = done < 0 ? errno : 0;
+      return false;
+    }
     bytes += done;
     count -= static_cast<std::size_t>(done);
   }
@@ -187,6 +194,8 @@ void wait_for_key() {
 
 own_text_form prepare_streams() {
   for (int fd = 0; fd < 3; ++fd) on_terminal[fd] = isatty(fd) != 0;
+  // The system's reasons for a failure come in the user's language.
+  (void)std::setlocale(LC_MESSAGES, "");
   // Pipes and files get the programs' bytes as they are: the ñ of a
   // question stays 0xF1. A terminal gets characters, as messages do.
   return on_terminal[1] ? locale_form() : own_text_form::as_is;
@@ -200,12 +209,28 @@ bool is_terminal(int stream) { return on_terminal[stream]; }
 
 bool prompt_follows_on_the_same_line() { return true; }
 
+std::string_view own_help_option() { return {}; }
+
+void name_the_manual(output& out, const char* program) {
+  print(out, "man ", typed{program});
+}
+
+const char* failure_reason() {
+  // Nothing else runs meanwhile: the text stays until it is written.
+  return failed_with != 0 ? std::strerror(failed_with)  // NOLINT(concurrency-mt-unsafe)
+                          : nullptr;
+}
+
 std::ptrdiff_t read_input(char* into, std::size_t room) {
   for (;;) {
     const ssize_t got = read(0, into, room > SSIZE_MAX ? SSIZE_MAX : room);
     if (got >= 0) return got;
     if (try_again(0, POLLIN)) continue;
-    return errno == EBADF ? 0 : -1;  // no standard input at all is empty
+    // No standard input at all is an empty one; one open only for writing
+    // cannot be read.
+    if (errno == EBADF && fcntl(0, F_GETFD) < 0) return 0;
+    failed_with = errno;
+    return -1;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "charset.h"
 #include "platform.h"
 #include "wide_console.h"
 
@@ -32,6 +33,27 @@ HANDLE input_console = nullptr;   // standard input's console, if it is one
 HANDLE output_console = nullptr;  // standard output's console, if it is one
 HANDLE error_console = nullptr;   // standard error's console, if it is one
 
+// Why the last read or write failed: the system's error code, and where
+// the run-time library gave none, its own errno (0 for neither).
+DWORD failed_with = 0;
+int library_failed_with = 0;
+
+// Notes the failure of a console call.
+void note_system_failure() {
+  failed_with = GetLastError();
+  library_failed_with = 0;
+}
+
+// Notes the failure of the run-time library's _read or _write, which keeps
+// the system's code beside errno.
+void note_library_failure() {
+  failed_with = _doserrno;
+  library_failed_with = errno;
+}
+
+// The system's reason, in Windows-1252, for failure_reason().
+std::array<char, 512> reason{};
+
 // What the last console read left for the next.
 wide_console::reading console_reading;
 
@@ -41,8 +63,10 @@ std::ptrdiff_t read_units(void* /*context*/, char16_t* into,
   std::array<wchar_t, wide_console::chunk> wide{};
   DWORD got = 0;
   const auto asked = static_cast<DWORD>(std::min(room, wide.size()));
-  if (ReadConsoleW(input_console, wide.data(), asked, &got, nullptr) == 0)
+  if (ReadConsoleW(input_console, wide.data(), asked, &got, nullptr) == 0) {
+    note_system_failure();
     return -1;
+  }
   std::memcpy(into, wide.data(), got * sizeof(wchar_t));
   return static_cast<std::ptrdiff_t>(got);
 }
@@ -58,8 +82,10 @@ bool write_units(void* context, const char16_t* units, std::size_t count) {
     if (WriteConsoleW(static_cast<HANDLE>(context), wide.data(),
                       static_cast<DWORD>(part),
                       &written, nullptr) == 0 ||
-        written == 0)
+        written == 0) {
+      note_system_failure();
       return false;
+    }
     done += written;
   }
   return true;
@@ -71,7 +97,10 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
     const unsigned chunk =
         count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
     const int done = _write(fd, bytes, chunk);
-    if (done <= 0) return false;
+    if (done <= 0) {
+      note_library_failure();
+      return false;
+    }
     bytes += done;
     count -= static_cast<std::size_t>(done);
   }
@@ -98,14 +127,45 @@ bool is_terminal(int stream) {
 
 bool prompt_follows_on_the_same_line() { return false; }
 
+std::string_view own_help_option() { return "/?"; }
+
+void name_the_manual(output& out, const char* /*program*/) {
+  print(out, "LEAME.txt, junto al programa");
+}
+
+const char* failure_reason() {
+  if (failed_with == 0) {
+    return library_failed_with != 0 ? std::strerror(library_failed_with)  // NOLINT(concurrency-mt-unsafe)
+                                    : nullptr;
+  }
+  // In the user's language, without the line end and the full stop.
+  std::array<wchar_t, reason.size() - 1> wide{};
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      failed_with, 0, wide.data(), static_cast<DWORD>(wide.size()), nullptr);
+  while (length > 0 && (wide[length - 1] == L'\r' || wide[length - 1] == L'\n' ||
+                        wide[length - 1] == L' ' || wide[length - 1] == L'.'))
+    --length;
+  if (length == 0) return nullptr;
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  std::u16string_view units{reinterpret_cast<const char16_t*>(wide.data()),  // NOLINT
+                            length};
+  reason[charset::utf16_to_1252(units, reason.data())] = '\0';
+  return reason.data();
+}
+
 std::ptrdiff_t read_input(char* into, std::size_t room) {
   if (input_console != nullptr)
     return wide_console::read(console_reading, read_units, nullptr, into, room);
   const unsigned chunk = room > INT_MAX ? INT_MAX : static_cast<unsigned>(room);
   const int got = _read(0, into, chunk);
-  // No standard input at all (EBADF; under wine a closed one reads as EINVAL)
-  // is an empty one.
-  if (got < 0 && (errno == EBADF || errno == EINVAL)) return 0;
+  if (got >= 0) return got;
+  // No standard input at all is an empty one: the run-time library finds
+  // no such stream (EBADF, and no system error), or, under wine, reads it
+  // as EINVAL. One that the system refuses to read, as one open only for
+  // writing, cannot be read.
+  if ((errno == EBADF && _doserrno == 0) || errno == EINVAL) return 0;
+  note_library_failure();
   return got;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "output.h"
 
@@ -38,6 +39,20 @@ bool is_terminal(int stream);
 // Whether the shell's prompt follows on the line that a program leaves
 // open: so on POSIX terminals, while cmd starts its prompt on a new line.
 bool prompt_follows_on_the_same_line();
+
+// The option that asks for help the system's own way, besides --help: "/?"
+// on Windows, and none (empty) elsewhere.
+std::string_view own_help_option();
+
+// Adds to `out` where the whole manual of `program` is, in words a user
+// can follow: the manual page, or the read-me beside a Windows program.
+void name_the_manual(output& out, const char* program);
+
+// Why the last read of standard input or write of a standard stream
+// failed, in the system's own words: on POSIX, in the language and
+// character set of the user's locale; on Windows, in Windows-1252. Null
+// where the system gave no reason.
+const char* failure_reason();
 
 // Reads what standard input has (a terminal: one line), waiting until it has
 // something; returns how many bytes, 0 at the end of input, or -1 when it

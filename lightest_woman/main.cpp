@@ -21,11 +21,21 @@ constexpr std::int32_t last_day = 5;
 // is also the weight that the report shows when no woman was recorded.
 constexpr std::int32_t no_woman_yet = 999999;
 
+constexpr console::help survey_help{
+    .purpose = "Lleva una encuesta de cinco d\xED" "as: pregunta el nombre, el sexo y el\n"
+               "peso de cada persona y, al final, informa de la mujer con el menor\n"
+               "peso.\n",
+    .completed = "la encuesta lleg\xF3 a su fin",
+    .failed = "la entrada termin\xF3 antes o no se pudo leer, o no se pudo escribir\n"
+              "     la salida"};
+
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
   using console::answer;
   console::begin("lightest_woman");
+  if (const auto status = console::answer_command_line(argc, argv, survey_help))
+    return console::end(*status);
   console::output& out = console::standard_output;
   console::input& in = console::standard_input;
 

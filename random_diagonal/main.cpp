@@ -11,8 +11,21 @@
 #include "console.h"
 #include "random_numbers.h"
 
-int main() {
+namespace {
+
+constexpr console::help diagonal_help{
+    .purpose = "Pregunta el tama\xF1o de una matriz cuadrada, llena su diagonal con\n"
+               "n\xFAmeros al azar del 20 al 99 y los muestra.\n",
+    .completed = "la diagonal se mostr\xF3 entera",
+    .failed = "el tama\xF1o no es un n\xFAmero entero, la entrada termin\xF3 antes\n"
+              "     o no se pudo leer, o no se pudo escribir la salida"};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
   console::begin("random_diagonal");
+  if (const auto status = console::answer_command_line(argc, argv, diagonal_help))
+    return console::end(*status);
   console::output& out = console::standard_output;
 
   console::print(out, "Ingrese tama\xF1o de la matriz:");

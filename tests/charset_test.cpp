@@ -90,10 +90,10 @@ TEST(charset, characters_in_utf8) {
 // For a locale with no letters but ASCII: every letter of Windows-1252
 // loses its marks, and what is no such letter becomes '?'.
 TEST(charset, characters_in_plain_ascii) {
-  const std::u32string_view marked = U"áéíóúüñÁÉÍÓÚÜÑ¡¿çÇàÿ";
+  const std::u32string_view marked = U"áéíóúüñÁÉÍÓÚÜÑ¡¿çÇàÿ«»";
   std::string plain;
   for (const char32_t character : marked) plain += to_ascii(character);
-  EXPECT_EQ(plain, "aeiouunAEIOUUN!?cCay");
+  EXPECT_EQ(plain, "aeiouunAEIOUUN!?cCay\"\"");
   const struct {
     char32_t character;
     char plain;

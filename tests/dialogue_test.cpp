@@ -2,6 +2,7 @@
 // file, with their whole standard output compared byte for byte.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ using testing_support::as_written;
 using testing_support::message_as_written;
 using testing_support::command;
 using testing_support::run;
+using testing_support::system_reason;
 namespace output = testing_support::output;
 using namespace std::chrono_literals;
 
@@ -119,18 +121,145 @@ TEST(both_programs, end_at_once_without_standard_input) {
   EXPECT_EQ(diagonal.status, 1);
 }
 
-// A locale of ISO-8859-1 made for the tests, or "" where localedef cannot
-// make one: the folder to name in LOCPATH.
-std::string latin1_locales() {
-  const std::string folder = ::testing::TempDir() + "latin1_locales";
-  const std::string make = "mkdir -p '" + folder +
-                           "' && localedef -i es_ES -f ISO-8859-1 '" + folder +
-                           "/es_ES.ISO-8859-1' >/dev/null 2>&1";
-  // localedef may warn, and fail, yet make the locale: what counts is that
-  // it is there.
-  if (std::system(make.c_str()) != 0) std::cerr << "localedef: " << make << "\n";
-  const std::string made = folder + "/es_ES.ISO-8859-1/LC_CTYPE";
-  return access(made.c_str(), R_OK) == 0 ? folder : "";
+// The Spanish letters of `utf8` without their marks, as the C locale has
+// them.
+std::string in_plain_ascii(std::string utf8) {
+  for (const auto& [marked, plain] :
+       {std::pair{"á", "a"}, {"é", "e"}, {"í", "i"}, {"ó", "o"}, {"ú", "u"},
+        {"ñ", "n"}, {"Í", "I"}, {"Ó", "O"}}) {
+    for (auto at = utf8.find(marked); at != std::string::npos; at = utf8.find(marked))
+      utf8.replace(at, std::string_view(marked).size(), plain);
+  }
+  return utf8;
+}
+
+// `program` started with `arguments`.
+command with_arguments(command program,
+                       std::initializer_list<const char*> arguments) {
+  program.insert(program.end(), arguments.begin(), arguments.end());
+  return program;
+}
+
+// What --help says, in UTF-8: how the program is called, `about` (what it
+// does, and what its exit statuses mean), its options and its manual.
+std::string help_of(const std::string& name, const std::string& about) {
+  const bool windows = testing_windows_programs();
+  return "Uso: " + name + " [OPCIÓN]\n" + about.substr(0, about.find("\n\n") + 1) +
+         "\nOpciones:\n"
+         "  --help     muestra esta ayuda y termina\n"
+         "  --version  muestra la versión y termina\n" +
+         (windows ? "  /?         lo mismo que --help\n" : "") +
+         about.substr(about.find("\n\n") + 1) +
+         "  2  la orden lleva un argumento que no es ninguna opción\n"
+         "\nEl manual completo: " +
+         (windows ? "LEAME.txt, junto al programa" : "man " + name) + "\n";
+}
+
+// --help, --version and, on Windows, /?: each answered on standard output
+// with status 0, and nothing asked. Through a pipe, the answer is in the
+// locale's character set, as it is read by a person.
+TEST(command_line, help_and_version) {
+  const std::string lightest_woman_about =
+      "Lleva una encuesta de cinco días: pregunta el nombre, el sexo y el\n"
+      "peso de cada persona y, al final, informa de la mujer con el menor\n"
+      "peso.\n\n"
+      "Estado de salida:\n"
+      "  0  la encuesta llegó a su fin\n"
+      "  1  la entrada terminó antes o no se pudo leer, o no se pudo escribir\n"
+      "     la salida\n";
+  const std::string random_diagonal_about =
+      "Pregunta el tamaño de una matriz cuadrada, llena su diagonal con\n"
+      "números al azar del 20 al 99 y los muestra.\n\n"
+      "Estado de salida:\n"
+      "  0  la diagonal se mostró entera\n"
+      "  1  el tamaño no es un número entero, la entrada terminó antes\n"
+      "     o no se pudo leer, o no se pudo escribir la salida\n";
+  const auto version_of = [](const std::string& name) {
+    return name + " (" RELEASE_PACKAGE ") " RELEASE_VERSION "\n"
+           "Copyright (C) " RELEASE_COPYRIGHT "\n"
+           "Licencia MIT: <https://opensource.org/licenses/MIT>.\n"
+           "Esto es software libre: usted es libre de cambiarlo y redistribuirlo.\n"
+           "No hay NINGUNA GARANTÍA, hasta donde lo permite la ley.\n";
+  };
+  const struct {
+    command program;
+    const char* argument;
+    std::string utf8;  // the answer, in a UTF-8 locale
+  } answers[] = {
+      {lightest_woman, "--help", help_of("lightest_woman", lightest_woman_about)},
+      {random_diagonal, "--help", help_of("random_diagonal", random_diagonal_about)},
+      {lightest_woman, "--version", version_of("lightest_woman")},
+      {random_diagonal, "--version", version_of("random_diagonal")},
+  };
+  for (const auto& a : answers) {
+    const auto answered = run(with_arguments(a.program, {a.argument}), "3\n");
+    EXPECT_EQ(answered.out, message_as_written(a.utf8)) << a.argument;
+    EXPECT_EQ(answered.err, "");
+    EXPECT_EQ(answered.status, 0);
+    if (testing_windows_programs()) {
+      if (std::string_view(a.argument) == "--help") {
+        const auto asked = run(with_arguments(a.program, {"/?"}), "3\n");
+        EXPECT_EQ(asked.out, answered.out);
+        EXPECT_EQ(asked.status, 0);
+      }
+      continue;
+    }
+    // In the C locale, plain ASCII letters; the first argument decides.
+    const auto plain = run(with_arguments(a.program, {a.argument, "--bad"}), "",
+                           {.environment = {"LC_ALL=C"}});
+    EXPECT_EQ(plain.out, in_plain_ascii(a.utf8)) << a.argument;
+    EXPECT_EQ(plain.status, 0);
+  }
+}
+
+// Any other argument: one line on standard error that names it and points
+// to --help, status 2, and nothing asked.
+TEST(command_line, refuses_what_is_no_option) {
+  std::vector<const char*> wrong = {"--helps", "--HELP", "-h", "--", "-", "", "help",
+                                    "--version=1", "s\xC3\xAD"};
+  if (!testing_windows_programs()) wrong.push_back("/?");
+  for (const auto& [program, name] : {std::pair{lightest_woman, "lightest_woman"},
+                                      {random_diagonal, "random_diagonal"}}) {
+    for (const char* argument : wrong) {
+      const auto result = run(with_arguments(program, {argument, "--help"}), "3\n");
+      EXPECT_EQ(result.out, "") << argument;
+      // The argument as typed: in UTF-8, and in Windows-1252 to a Windows
+      // program.
+      EXPECT_EQ(result.err, message_as_written(std::string(name) + ": «" + argument +
+                                               "» no es ninguna opción (véase «" +
+                                               name + " --help»)\n"))
+          << argument;
+      EXPECT_EQ(result.status, 2) << argument;
+    }
+  }
+}
+
+// An answer that cannot be written is a failure, as any output is.
+TEST(command_line, an_answer_that_cannot_be_written_fails) {
+  for (const char* argument : {"--help", "--version"}) {
+    const auto result = run(with_arguments(random_diagonal, {argument}), "",
+                            {.out = output::named{"/dev/full"}});
+    EXPECT_EQ(result.err,
+              message_as_written("random_diagonal: no se pudo escribir en la salida "
+                                 "estándar: " + system_reason(ENOSPC) + "\n"));
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+// Spanish locales made for the tests, es_ES.ISO-8859-1 and es_ES.UTF-8, or
+// "" where localedef cannot make them: the folder to name in LOCPATH.
+std::string spanish_locales() {
+  const std::string folder = ::testing::TempDir() + "spanish_locales";
+  for (const std::string charset : {"ISO-8859-1", "UTF-8"}) {
+    const std::string locale = folder + "/es_ES." + charset;
+    const std::string make = "mkdir -p '" + folder + "' && localedef -i es_ES -f " +
+                             charset + " '" + locale + "' >/dev/null 2>&1";
+    // localedef may warn, and fail, yet make the locale: what counts is
+    // that it is there.
+    if (std::system(make.c_str()) != 0) std::cerr << "localedef: " << make << "\n";
+    if (access((locale + "/LC_CTYPE").c_str(), R_OK) != 0) return "";
+  }
+  return folder;
 }
 
 // A long name is cut on a character boundary of the locale's character set:
@@ -146,7 +275,7 @@ TEST(lightest_woman, cuts_a_long_name_as_the_locale_reads_it) {
       {{"LC_ALL=C.UTF-8"}, std::string(126, 'a')},
       {{"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"}, std::string(126, 'a')},
       {{"LC_ALL=C"}, std::string(126, 'a') + "\xC3"},
-      {{"LOCPATH=" + latin1_locales(), "LC_ALL=es_ES.ISO-8859-1"},
+      {{"LOCPATH=" + spanish_locales(), "LC_ALL=es_ES.ISO-8859-1"},
        std::string(126, 'a') + "\xC3"},
   };
   for (const auto& c : cases) {
@@ -183,14 +312,15 @@ TEST(both_programs, report_output_they_cannot_write) {
   for (const auto& [program, name, input] :
        {std::tuple{lightest_woman, "lightest_woman", answers},
         {random_diagonal, "random_diagonal", "3\n"}}) {
+    const std::string message =
+        std::string(name) + ": no se pudo escribir en la salida estándar: ";
     const auto full = run(program, input, {.out = output::named{"/dev/full"}});
     EXPECT_EQ(full.err,
-              message_as_written(std::string(name) +
-                                 ": no se pudo escribir en la salida "
-                                 "estándar\n"));
+              message_as_written(message + system_reason(ENOSPC) + "\n"));
     EXPECT_EQ(full.status, 1);
     const auto closed = run(program, input, {.out = output::none{}});
-    EXPECT_EQ(closed.err, full.err);
+    EXPECT_EQ(closed.err,
+              message_as_written(message + system_reason(EBADF) + "\n"));
     EXPECT_EQ(closed.status, 1);
   }
 }
@@ -250,7 +380,6 @@ TEST(messages, in_the_locale_character_set) {
     testing_support::standard_output out;
     std::string utf8;   // the message, in a UTF-8 locale
     std::string ascii;  // and in plain ASCII letters
-    bool under_wine = true;  // whether wine can make it happen
   } messages[] = {
       {random_diagonal, testing_support::input::piped{"abc\n"},
        output::captured{},
@@ -262,16 +391,9 @@ TEST(messages, in_the_locale_character_set) {
       {lightest_woman, testing_support::input::piped{""}, output::captured{},
        "la entrada terminó antes de completar la encuesta",
        "la entrada termino antes de completar la encuesta"},
-      {lightest_woman, testing_support::input::named{"/"}, output::captured{},
-       "no se pudo leer la entrada estándar",
-       "no se pudo leer la entrada estandar",
-       false},  // wine hands a Windows program a folder as an empty input
-      {random_diagonal, testing_support::input::piped{"3\n"},
-       output::named{"/dev/full"}, "no se pudo escribir en la salida estándar",
-       "no se pudo escribir en la salida estandar"},
   };
   enum class form { utf8, ascii, latin1 };
-  const std::string latin1_folder = latin1_locales();
+  const std::string latin1_folder = spanish_locales();
   const struct {
     testing_support::environment_changes environment;
     form expected;
@@ -292,8 +414,6 @@ TEST(messages, in_the_locale_character_set) {
       continue;
     }
     for (const auto& m : messages) {
-      if (testing_windows_programs() && !m.under_wine)
-        continue;
       const auto result = run(m.program, m.in,
                               {.out = m.out, .environment = locale.environment});
       const std::string name =
@@ -308,6 +428,78 @@ TEST(messages, in_the_locale_character_set) {
       EXPECT_EQ(result.status, 1);
     }
   }
+}
+
+// Each failed read or write: the message, then the system's reason, in the
+// locale's language and character set (Spanish, where glibc and wine have
+// it), as "program: message: reason". A Windows program gives wine's
+// reason, in Windows-1252 whatever the locale. A folder as standard input
+// is read as an empty one by wine.
+TEST(messages, give_the_system_reason) {
+  const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(write_only, 0);
+  const std::string written = "no se pudo escribir en la salida estándar: ";
+  const std::string read = "no se pudo leer la entrada estándar: ";
+  const struct {
+    testing_support::standard_input in;
+    testing_support::standard_output out;
+    int error;            // errno of the failure
+    std::string spanish;  // the message with glibc's reason in Spanish
+    std::string wine_spanish;  // with wine's, or "" where wine cannot fail so
+  } failures[] = {
+      {testing_support::input::piped{"3\n"}, output::named{"/dev/full"}, ENOSPC,
+       written + "No queda espacio en el dispositivo", written + "Disco lleno"},
+      {testing_support::input::open_file{write_only}, output::captured{}, EBADF,
+       read + "Descriptor de fichero erróneo", read + "Descriptor inválido"},
+      {testing_support::input::named{"/"}, output::captured{}, EISDIR,
+       read + "Es un directorio", ""},
+  };
+  enum class form { utf8, ascii, latin1 };
+  const std::string spanish = spanish_locales();
+  const struct {
+    testing_support::environment_changes environment;
+    form expected;
+    bool in_spanish;
+  } locales[] = {
+      {{"LC_ALL=C.UTF-8"}, form::utf8, false},
+      {{"LC_ALL=C"}, form::ascii, false},
+      {{"LOCPATH=" + spanish, "LC_ALL=es_ES.UTF-8"}, form::utf8, true},
+      {{"LOCPATH=" + spanish, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1, true},
+  };
+  ASSERT_NE(spanish, "") << "localedef made no Spanish locale";
+  for (const auto& locale : locales) {
+    for (const auto& f : failures) {
+      if (testing_windows_programs() && f.wine_spanish.empty()) continue;
+      const auto result = run(random_diagonal, f.in,
+                              {.out = f.out, .environment = locale.environment});
+      std::string expected = "random_diagonal: " +
+                             (f.error == ENOSPC ? written : read) +
+                             system_reason(f.error) + "\n";
+      const std::string in_latin1_english =
+          testing_support::latin1_from_utf8(expected);
+      if (testing_windows_programs()) {
+        expected = message_as_written(
+            locale.in_spanish ? "random_diagonal: " + f.wine_spanish + "\n" : expected);
+      } else if (locale.in_spanish) {
+        expected = "random_diagonal: " + f.spanish + "\n";
+        if (locale.expected == form::latin1)
+          expected = testing_support::latin1_from_utf8(expected);
+      } else if (locale.expected == form::ascii) {
+        expected = std::regex_replace(expected, std::regex("á"), "a");
+      }
+      // glibc gives its English words where it cannot convert its
+      // translation to the locale's character set: so under qemu, whose
+      // cross-compiler's root has none of glibc's converters unless the
+      // processor's own C library is installed beside this machine's.
+      if (testing_support::testing_another_platform() &&
+          !testing_windows_programs() && locale.expected == form::latin1 &&
+          result.err == in_latin1_english)
+        expected = in_latin1_english;
+      EXPECT_EQ(result.err, expected) << locale.environment.back();
+      EXPECT_EQ(result.status, 1) << locale.environment.back();
+    }
+  }
+  close(write_only);
 }
 
 // Over many values, both ends of 20 to 99 turn up, and nothing outside.
@@ -404,7 +596,7 @@ TEST(random_diagonal, streams_the_largest_size_in_little_memory) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               message_as_written("random_diagonal: no se pudo escribir en la "
-                                 "salida estándar\n"));
+                                 "salida estándar: " + system_reason(EPIPE) + "\n"));
   } else {
     EXPECT_EQ(result.status, 128 + SIGPIPE);
     EXPECT_EQ(result.err, "");
@@ -420,7 +612,7 @@ TEST(random_diagonal, writes_its_bytes_to_a_pipe_in_any_locale) {
       {"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"},
       {"LC_ALL=C"},
       {"LC_ALL", "LANG", "LC_CTYPE=C.UTF-8"},
-      {"LOCPATH=" + latin1_locales(), "LC_ALL=es_ES.ISO-8859-1"},
+      {"LOCPATH=" + spanish_locales(), "LC_ALL=es_ES.ISO-8859-1"},
       {"LC_ALL=xx_XX.UTF-8"},  // a locale this system lacks
   };
   for (const environment_changes& locale : locales) {
@@ -467,21 +659,26 @@ TEST(unready_streams, output_read_slowly_loses_nothing) {
       result.out, questions({people - 4, 1, 1, 1, 1}) + report("Eva", 40)));
 }
 
-// A read that fails is no end of input: it is said so, and the survey still
-// reports what it recorded.
+// A read that fails is no end of input: it is said so, and why, and the
+// survey still reports what it recorded. Standard input open only for
+// writing cannot be read, unlike one that is not there at all (closed),
+// which is empty.
 TEST(unready_streams, input_that_cannot_be_read_is_reported) {
-  SKIP_FOR_WINDOWS_PROGRAMS(
-      "folder as standard input: wine hands it over as an empty one");
-  const auto survey = run(lightest_woman, testing_support::input::named{"/"});
-  EXPECT_EQ(survey.out, day_header(1) + name_question + report("", 999999));
-  EXPECT_EQ(survey.err,
-            "lightest_woman: no se pudo leer la entrada estándar\n");
+  const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(write_only, 0);
+  const testing_support::input::open_file unreadable{write_only};
+  const std::string message = ": no se pudo leer la entrada estándar: " +
+                              system_reason(EBADF) + "\n";
+  const auto survey = run(lightest_woman, unreadable);
+  EXPECT_EQ(survey.out,
+            as_written(day_header(1) + name_question + report("", 999999)));
+  EXPECT_EQ(survey.err, message_as_written("lightest_woman" + message));
   EXPECT_EQ(survey.status, 1);
-  const auto diagonal = run(random_diagonal, testing_support::input::named{"/"});
+  const auto diagonal = run(random_diagonal, unreadable);
   EXPECT_EQ(diagonal.out, size_question);
-  EXPECT_EQ(diagonal.err,
-            "random_diagonal: no se pudo leer la entrada estándar\n");
+  EXPECT_EQ(diagonal.err, message_as_written("random_diagonal" + message));
   EXPECT_EQ(diagonal.status, 1);
+  close(write_only);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ TEST(faults, a_reader_that_closes_the_pipe_ends_the_program_at_once) {
       EXPECT_EQ(result.err,
                 message_as_written(name +
                                    ": no se pudo escribir en la salida "
-                                   "estándar\n"))
+                                   "estándar: " +
+                                   testing_support::system_reason(EPIPE) + "\n"))
           << "ignored: " << ignored;
     } else {
       EXPECT_EQ(result.status, 128 + SIGPIPE) << name;

@@ -18,7 +18,9 @@ target_include_directories(dialogue_test PRIVATE
   ${PROJECT_SOURCE_DIR}/random_diagonal)
 target_compile_definitions(dialogue_test PRIVATE
   LIGHTEST_WOMAN_PATH="$<TARGET_FILE:lightest_woman>"
-  RANDOM_DIAGONAL_PATH="$<TARGET_FILE:random_diagonal>")
+  RANDOM_DIAGONAL_PATH="$<TARGET_FILE:random_diagonal>"
+  RELEASE_PACKAGE="${release_package}" RELEASE_VERSION="${release_version}"
+  RELEASE_COPYRIGHT="${release_copyright}")
 add_dependencies(dialogue_test lightest_woman random_diagonal)
 strict_warnings(dialogue_test)
 gtest_discover_tests(dialogue_test PROPERTIES TIMEOUT 120)

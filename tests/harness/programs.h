@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -84,6 +86,19 @@ inline std::string latin1_from_utf8(const std::string& utf8) {
     }
   }
   return latin1;
+}
+
+// The system's reason for the failure `error` (an errno value), as the
+// programs under test give it in the tests' locale: the C library's words
+// natively, and wine's, which are Windows', for a Windows program.
+inline std::string system_reason(int error) {
+  if (!testing_windows_programs()) return std::strerror(error);
+  switch (error) {
+    case ENOSPC: return "Disk full";
+    case EBADF: return "Invalid handle";
+    case EPIPE: return "Pipe not connected";
+    default: return "(no reason of wine's known for errno " + std::to_string(error) + ")";
+  }
 }
 
 // A message of the programs, given in UTF-8, as they write it to a pipe or
