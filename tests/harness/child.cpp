@@ -21,6 +21,8 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "shell_status.h"
@@ -38,8 +40,51 @@ constexpr const char* locale_by_default = "LC_ALL=C.UTF-8";
 
 // Stops the test with a message when a system call fails.
 void check(bool ok, const char* what) {
-  if (!ok) throw std::runtime_error(std::string(what) + " failed");
+  if (!ok)
+    throw std::runtime_error(std::string(what) + " failed: " + std::strerror(errno));
 }
+
+// How the runs of the test under way ended, newest last: shown with its
+// first failure, so that a program that could not be started, or ended
+// without a word, says why (what its launcher printed, its status or
+// signal).
+std::deque<std::string> runs_of_this_test;
+
+// Notes how a run of `program` ended: with `status` (128 plus the signal
+// that ended it, where one did), having written `written` bytes of
+// output, and `errors` (on standard error, or the end of all it wrote).
+void note_how_it_ended(const std::string& program, int status,
+                       std::size_t written, const std::string& errors) {
+  std::string ended = status > 128 && status < 128 + NSIG
+                          ? "ended by signal " + std::to_string(status - 128) +
+                                " (" + strsignal(status - 128) + ")"
+                          : "exit status " + std::to_string(status);
+  runs_of_this_test.push_back(
+      program + ": " + ended + ", " + std::to_string(written) +
+      " bytes of output; its last words: " +
+      ::testing::PrintToString(errors.substr(errors.size() - std::min<std::size_t>(errors.size(), 2000))));
+  if (runs_of_this_test.size() > 3) runs_of_this_test.pop_front();
+}
+
+// Shows the notes above with a test's first failure.
+class how_runs_ended : public ::testing::EmptyTestEventListener {
+  bool shown_ = false;
+  void OnTestStart(const ::testing::TestInfo& /*test*/) override {
+    runs_of_this_test.clear();
+    shown_ = false;
+  }
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (!result.failed() || shown_ || runs_of_this_test.empty()) return;
+    shown_ = true;
+    std::cout << "How the test's last runs ended:\n";
+    for (const std::string& run : runs_of_this_test) std::cout << "  " << run << "\n";
+  }
+};
+
+const bool how_runs_ended_is_shown = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new how_runs_ended);
+  return true;
+}();
 
 // A file descriptor of ours, closed when it goes.
 class descriptor {
@@ -153,7 +198,9 @@ struct spawn_setup {
     const int failed = posix_spawn(&pid, strings.argv[0], &actions,
                                    &attributes, strings.argv.data(),
                                    strings.envp.data());
-    check(failed == 0, "posix_spawn");
+    if (failed != 0)
+      throw std::runtime_error(std::string("posix_spawn of ") + strings.argv[0] +
+                               " failed: " + std::strerror(failed));
     return pid;
   }
 };
@@ -605,6 +652,7 @@ run_result run(const command& program, const standard_input& in,
                                   [&] { return running.finished(); });
   if (!ended) running.kill();
   result.status = running.reap();
+  note_how_it_ended(program.back(), result.status, result.out.size(), result.err);
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       clock::now() - started_at);
   if (!peak.empty()) result.peak_memory_kib = std::stol(peak);
@@ -767,6 +815,26 @@ bool conversation::wait_until_waiting_for_room(
                       [&] { return waiting_for_room(); });
 }
 
+bool conversation::wait_until_waiting_for_a_key(
+    std::chrono::milliseconds patience) {
+  const auto waits_for_a_key = [&] {
+    if (sleeping_call(program()) != SYS_read) return false;
+    // The call's number, then its arguments: the first is the descriptor.
+    std::istringstream call(proc_text(program(), "syscall"));
+    long number = 0;
+    std::string read_from;
+    call >> number >> read_from;
+    const descriptor terminal(
+        open(terminal_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    termios settings{};
+    return read_from == "0x0" && terminal.get() >= 0 &&
+           tcgetattr(terminal.get(), &settings) == 0 &&
+           (settings.c_lflag & ICANON) == 0 && settings.c_cc[VMIN] >= 1 &&
+           settings.c_cc[VTIME] == 0;
+  };
+  return child_->pump(clock::now() + patience, waits_for_a_key);
+}
+
 bool conversation::wait_until_stopped(std::chrono::milliseconds patience) {
   return child_->pump(clock::now() + patience,
                       [&] { return state_of(program()) == 'T'; });
@@ -784,13 +852,15 @@ void conversation::signal(int signal_number) const {
 }
 
 int conversation::wait(std::chrono::milliseconds deadline) {
-  if (!child_->pump(clock::now() + deadline,
-                    [&] { return child_->finished(); })) {
-    child_->kill();
+  const bool ended = child_->pump(clock::now() + deadline,
+                                  [&] { return child_->finished(); });
+  if (!ended) child_->kill();
+  const int status = child_->reap();
+  note_how_it_ended("the conversation's program", status, seen.size(), seen);
+  if (!ended)
     ADD_FAILURE() << "the program ran past its deadline of "
                   << deadline.count() << " ms, and was ended";
-  }
-  return child_->reap();
+  return status;
 }
 
 std::vector<int> conversation::descriptors() const {

@@ -195,6 +195,13 @@ class conversation {
   // meanwhile: call after `pause_reading`.
   bool wait_until_waiting_for_room(std::chrono::milliseconds patience = 10s);
 
+  // Waits until the program waits for a key in a way that nothing but a key
+  // (or a signal) can end: asleep in a read of its standard input, the
+  // terminal, set to return nothing before one byte comes and to set no
+  // time limit (not canonical, VMIN 1 or more, VTIME 0). False if it never
+  // does.
+  bool wait_until_waiting_for_a_key(std::chrono::milliseconds patience = 10s);
+
   // Waits until the program is stopped (as by Ctrl-Z or SIGSTOP).
   bool wait_until_stopped(std::chrono::milliseconds patience = 10s);
 
