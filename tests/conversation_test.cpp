@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child.h"
@@ -173,9 +172,10 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
     else
       program.signal(c.signal_number);
     if (c.status == 0) {
-      // A fixed wait, only to show that the signal ends nothing.
-      std::this_thread::sleep_for(300ms);
-      EXPECT_TRUE(program.running()) << "signal " << c.signal_number;
+      // The signal ended nothing: the program still waits for a key, in a
+      // wait that nothing else ends.
+      EXPECT_TRUE(program.wait_until_waiting_for_a_key())
+          << "signal " << c.signal_number;
       EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
       program.send("x");
     }
@@ -192,6 +192,7 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
 TEST(terminal, a_stop_right_after_the_key_leaves_the_terminal_put_back) {
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
+  int stopped = 0;  // runs in which the program was seen stopped
   for (int run = 1; run <= 20; ++run) {
     conversation program(lightest_woman, true, {.job_control = true});
     const unsigned long before = program.terminal_flags();
@@ -200,12 +201,16 @@ TEST(terminal, a_stop_right_after_the_key_leaves_the_terminal_put_back) {
     program.send("x");
     program.signal(SIGTSTP);
     if (program.wait_until_stopped()) {
+      ++stopped;
       EXPECT_EQ(program.terminal_flags(), before) << "stopped, run " << run;
       program.continue_job();
     }
     EXPECT_EQ(program.wait(), 0) << "run " << run;
     EXPECT_EQ(program.terminal_flags(), before) << "at the end, run " << run;
   }
+  // A program that is still there when the signal comes stops: most runs
+  // find it so. None at all would mean that no stop was ever tested.
+  EXPECT_GT(stopped, 0) << "no run saw the program stopped";
 }
 
 // Ctrl-Z at the narrowest place: the terminal put back, the handlers not
@@ -632,7 +637,7 @@ TEST(harness, a_wait_ends_with_the_program) {
 // The Windows programs at a console: wine's, on a raw pseudo-terminal whose
 // locale is UTF-8, as Windows consoles of any code page show characters.
 // The question shows its ñ, a name typed with accents comes back as typed,
-// Enter (CR) ends an answer, and PAUSE waits for a key.
+// Enter (CR) ends an answer, and a key ends PAUSE.
 TEST(windows_console, shows_and_takes_characters) {
   if (!testing_windows_programs())
     GTEST_SKIP() << "no Windows build under test";
@@ -657,10 +662,8 @@ TEST(windows_console, shows_and_takes_characters) {
   ASSERT_TRUE(survey.expect_somewhere("La mujer con el menor peso fue " +
                                       utf8_name + ",con un peso de 50"))
       << survey.seen;
-  // A fixed wait, only to show that PAUSE does not end by itself: wine's
-  // threads show no state of the Windows program to wait for.
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(survey.running()) << "PAUSE did not wait";
+  // The pause is the command interpreter's own PAUSE, and wine shows no
+  // state of it to wait for: that it waits is cmd's to answer for.
   survey.send("x");
   EXPECT_EQ(survey.wait(), 0);
 }

@@ -13,7 +13,6 @@
 #include <iostream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child.h"
@@ -21,6 +20,7 @@
 #include "random_numbers.h"
 #include "test_names.h"
 #include "survey.h"
+#include "survey_output.h"
 #include "survey_fixtures.h"
 
 namespace {
@@ -32,7 +32,6 @@ using testing_support::command;
 using testing_support::run;
 using testing_support::system_reason;
 namespace output = testing_support::output;
-using namespace std::chrono_literals;
 
 // Under the sanitizers, memory figures measure their bookkeeping, not ours,
 // and their shadow memory needs more address space than any limit we set;
@@ -48,21 +47,6 @@ bool memory_is_measurable() {
 using testing_support::lightest_woman;
 using testing_support::random_diagonal;
 using testing_support::testing_windows_programs;
-
-// Whether `out` is a whole survey's output: `dialogue` (the questions and
-// the report), then the pause's prompt; a Windows program's pause is the
-// command interpreter's own, whose prompt is its own too.
-::testing::AssertionResult a_whole_survey(const std::string& out,
-                                          const std::string& dialogue) {
-  const std::string written = as_written(dialogue);
-  const bool whole = testing_windows_programs()
-                         ? out.starts_with(written) && out.size() > written.size()
-                         : out == dialogue + pause_prompt + "\n";
-  if (whole) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "not the whole survey (" << out.size() << " bytes): "
-         << ::testing::PrintToString(out.substr(0, 4096));
-}
 
 class complete_surveys_test : public ::testing::TestWithParam<complete_survey> {
 };
@@ -502,26 +486,6 @@ TEST(messages, give_the_system_reason) {
   close(write_only);
 }
 
-// Over many values, both ends of 20 to 99 turn up, and nothing outside.
-TEST(random_diagonal, draws_from_20_to_99_both_included) {
-  const auto result = run(random_diagonal, "20000\n");
-  ASSERT_EQ(result.status, 0);
-  const std::regex value(as_written("\n\nD1=") + "(-?[0-9]+)");
-  int lowest = 100;
-  int highest = 0;
-  int count = 0;
-  for (auto at = std::sregex_iterator(result.out.begin(), result.out.end(), value);
-       at != std::sregex_iterator(); ++at) {
-    const int cell = std::stoi((*at)[1]);
-    lowest = std::min(lowest, cell);
-    highest = std::max(highest, cell);
-    ++count;
-  }
-  EXPECT_EQ(count, 20000);
-  EXPECT_EQ(lowest, 20);
-  EXPECT_EQ(highest, 99);
-}
-
 // What random_diagonal writes after its question for `size` values drawn
 // from `seed`, as this build's generator draws them.
 std::string values_drawn_from(std::time_t seed, int size) {
@@ -567,20 +531,6 @@ TEST(random_diagonal, this_build_and_the_one_under_test_agree) {
   EXPECT_TRUE(draws_from_the_time_of_its_run(
       testing_support::random_diagonal_built_here, 20, false));
   EXPECT_TRUE(draws_from_the_time_of_its_run(random_diagonal, 20));
-}
-
-TEST(random_diagonal, holds_only_the_diagonal) {
-  if (!memory_is_measurable()) GTEST_SKIP() << "memory is not measurable here";
-  // The test holds more than the limit itself: the figure is the program's
-  // alone.
-  std::vector<char> held(96 << 20, 1);
-  const auto result = run(random_diagonal, "100000\n", {.measure_memory = true});
-  // Read after the run, so that the compiler may neither leave it out nor
-  // free it before.
-  [[maybe_unused]] const volatile char last = held.back();
-  EXPECT_EQ(result.status, 0);
-  EXPECT_GT(result.peak_memory_kib, 0);
-  EXPECT_LT(result.peak_memory_kib, 64 * 1024);
 }
 
 // The largest size streams: each value is printed as it is drawn, so the

@@ -17,6 +17,7 @@
 #include "child.h"
 #include "programs.h"
 #include "survey.h"
+#include "survey_output.h"
 #include "survey_fixtures.h"
 
 namespace {
@@ -93,10 +94,12 @@ const std::vector<std::string> pieces = {
     "\xFF", "\xC3\xB1", std::string(200, 'x'), std::string(126, 'a') + "\r",
     std::string(125, 'a') + "\xE2\x82\xAC", std::string(127, 'a')};
 
-// A model of lightest_woman, written from what the dialogue is meant to do
-// and sharing nothing with the console layer: its answers are read as a
-// terminal delivers them, a line at a time, and "unread" is what is left
-// of the line that a read has looked into.
+// A model of lightest_woman, written from its manual page, lightest_woman(1),
+// and sharing nothing with the program: not its loops (the dialogue here is
+// a walk from question to question, each step as the page states it), nor
+// the console layer (its answers are read as a terminal delivers them, a
+// line at a time, and "unread" is what is left of the line that a read has
+// looked into).
 class survey_model {
  public:
   // What the program writes, its exit status and its message.
@@ -112,49 +115,75 @@ class survey_model {
       : text_(answers), in_utf8_(in_utf8) {}
 
   outcome run() {
-    outcome result{"", "", 0};
-    std::int32_t day = 1;
+    // The women recorded: the lightest, the first of equals. "Si no hubo
+    // ninguna mujer, el nombre queda vacío y el peso es 999999; una mujer
+    // de 999999 o más nunca se registra."
+    std::int32_t lightest_weight = 999999;
+    std::string lightest_name;
+    // The person being asked: only a whole person counts.
     std::string name;
     char sex = '\0';
     std::int32_t weight = 0;
-    std::int32_t choice = 0;
-    std::int32_t lightest_weight = 999999;
-    std::string lightest_name;
-    bool ran_out = false;
-    do {
-      result.out += day_header(day);
-      ++day;
-      do {
-        result.out += name_question;
-        discard();
-        if (!read_line(name)) {
-          ran_out = true;
+    bool weighed = false;
+    // "conserva su respuesta anterior (si no la hay, el día se cierra)"
+    std::int32_t last_choice = 0;
+    int days_begun = 0;
+    outcome result{"", "", 0};
+    enum class step { day, name, sex, weight, another, report };
+    step next = step::day;
+    bool ran_out = false;  // "Si la entrada termina antes de completar la
+                           // encuesta, no se hace ninguna pregunta más"
+    while (next != step::report) {
+      switch (next) {
+        case step::day:  // "cinco días numerados", each "DIA #n"
+          if (days_begun == 5) {
+            next = step::report;
+            break;
+          }
+          result.out += day_header(++days_begun);
+          next = step::name;
+          break;
+        case step::name:  // "Antes de leer cada nombre y cada sexo se
+                          // descarta lo que quede de la línea"
+          result.out += name_question;
+          discard();
+          ran_out = !read_line(name);
+          next = step::sex;
+          break;
+        case step::sex:
+          result.out += sex_question;
+          discard();
+          ran_out = !read_word(sex);
+          next = step::weight;
+          break;
+        case step::weight: {
+          result.out += weight_question;
+          const conversion read = read_int(weight);
+          ran_out = read == conversion::ended;
+          weighed = read == conversion::done;
+          next = step::another;
           break;
         }
-        result.out += sex_question;
-        discard();
-        if (!read_word(sex)) {
-          ran_out = true;
+        case step::another: {
+          // The person is whole once weighed: "una f minúscula es una
+          // mujer"; "Un peso que no es un número ... no se registra nunca".
+          if (weighed && sex == 'f' && weight < lightest_weight) {
+            lightest_weight = weight;
+            lightest_name = name;
+          }
+          result.out += more_question;
+          const conversion read = read_int(last_choice);
+          ran_out = read == conversion::ended;
+          // "Sólo 1 sigue con otra persona del mismo día; cualquier otro
+          // número cierra el día."
+          next = last_choice == 1 ? step::name : step::day;
           break;
         }
-        result.out += weight_question;
-        const conversion weighed = read_int(weight);
-        if (weighed == conversion::ended) {
-          ran_out = true;
+        case step::report:
           break;
-        }
-        if (weighed == conversion::done && weight < lightest_weight &&
-            sex == 'f') {
-          lightest_weight = weight;
-          lightest_name = name;
-        }
-        result.out += more_question;
-        if (read_int(choice) == conversion::ended) {
-          ran_out = true;
-          break;
-        }
-      } while (choice == 1);
-    } while (day <= 5 && !ran_out);
+      }
+      if (ran_out) next = step::report;
+    }
     // A name is shown up to a NUL byte, as a NUL-terminated text.
     result.out += report(lightest_name.substr(0, lightest_name.find('\0')),
                          lightest_weight);
@@ -283,15 +312,12 @@ TEST(faults, the_model_agrees_with_the_scripted_surveys) {
 // whose prompt is its own.
 ::testing::AssertionResult written_as_the_model_says(
     const std::string& out, const std::string& modelled) {
-  using testing_support::as_written;
   const std::string pause = pause_prompt + "\n";
-  bool same = out == as_written(modelled);
-  if (testing_windows_programs() && modelled.ends_with(pause)) {
-    const std::string before_pause =
-        as_written(modelled.substr(0, modelled.size() - pause.size()));
-    same = out.starts_with(before_pause) && out.size() > before_pause.size();
-  }
-  if (same) return ::testing::AssertionSuccess();
+  if (modelled.ends_with(pause))
+    return a_whole_survey(
+        out, modelled.substr(0, modelled.size() - pause.size()));
+  if (out == testing_support::as_written(modelled))
+    return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << "wrote " << ::testing::PrintToString(out) << "\nnot "
          << ::testing::PrintToString(modelled);
