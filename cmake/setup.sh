@@ -153,7 +153,8 @@ not_installed() {
 # Whether the suite of recent packages, where set, is among apt's sources.
 has_recent_suite() {
   [[ -z $recent_suite ]] ||
-    grep -rqs "$recent_suite" /etc/apt/sources.list /etc/apt/sources.list.d/
+    grep -rqsE "^[^#]*[[:space:]]$recent_suite([[:space:]]|$)" \
+      /etc/apt/sources.list /etc/apt/sources.list.d/
 }
 
 # Whether the i386 handler is registered with the kernel and enabled.
@@ -285,6 +286,9 @@ install_recent() {
   fi
 }
 
+# qemu-user among them, which the registration below needs.
+install_recent
+
 if runs_32_bit; then
   echo "setup: 32-bit programs run here (natively, or through an emulator registered before): nothing to register"
 else
@@ -300,7 +304,6 @@ else
     # shellcheck disable=SC2086
     apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
   fi
-  install_recent
 
   if [[ ! -e $binfmt_dir/register ]]; then
     echo "setup: mounting binfmt_misc"
@@ -324,7 +327,6 @@ else
   runs_32_bit || fail "$wine32_loader still does not run through $interpreter"
 fi
 
-install_recent
 if ! has_subordinate_ids; then
   # 65536 of each, past every range that either file gives already.
   first=$(cat /etc/subuid /etc/subgid 2>/dev/null |

@@ -25,8 +25,12 @@ add_dependencies(dialogue_test lightest_woman random_diagonal)
 strict_warnings(dialogue_test)
 gtest_discover_tests(dialogue_test PROPERTIES TIMEOUT 120)
 
+# The tests of the build rather than of the behaviour carry the label
+# `build`, which the coverage run leaves out (CMakePresets.json).
+
 # What `cmake --install` ships, and the manual pages rendered.
 add_shipping_test(shipping linux)
+set_tests_properties(shipping PROPERTIES LABELS build)
 
 # The builder's _FORTIFY_SOURCE kept, and a few whole dialogues under
 # valgrind's memcheck (not in the sanitize build: the two do not mix).
@@ -35,11 +39,11 @@ if(NOT SANITIZE)
     COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
       "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DCXX=${CMAKE_CXX_COMPILER}"
       -P "${packaging_checks}/check_fortify.cmake")
-  set_tests_properties(fortify_level_kept PROPERTIES TIMEOUT 120)
+  set_tests_properties(fortify_level_kept PROPERTIES TIMEOUT 120 LABELS build)
   add_test(NAME memcheck
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/memcheck.sh
       $<TARGET_FILE:lightest_woman> $<TARGET_FILE:random_diagonal>)
-  set_tests_properties(memcheck PROPERTIES TIMEOUT 300)
+  set_tests_properties(memcheck PROPERTIES TIMEOUT 300 LABELS build)
 endif()
 
 add_subdirectory(fuzz)

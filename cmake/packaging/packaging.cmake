@@ -33,9 +33,9 @@ if(NOT WIN32)
     if(dated STREQUAL text)
       message(FATAL_ERROR "${source}: no title line (.TH) with an empty date and version")
     endif()
-    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${page}.1.new" "${dated}")
-    configure_file("${CMAKE_CURRENT_BINARY_DIR}/${page}.1.new"
-      "${CMAKE_CURRENT_BINARY_DIR}/${page}.1" COPYONLY)
+    # Written only when it changes (the page holds no @ to replace).
+    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${page}.1"
+      CONTENT "${dated}" @ONLY)
     install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${page}.1"
       DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
