@@ -186,31 +186,36 @@ TEST(terminal, a_signal_during_the_pause_restores_the_terminal) {
 
 // Ctrl-Z right after the pause's key, as `kill -TSTP` sends it: wherever it
 // falls (in the wait, while the terminal and the handlers are put back, or
-// after the end), the terminal is as it was, while stopped and at the end.
-// The narrowest of these places is aimed at by the next test; the runs fall
-// around it.
+// after the end, where nothing stops), the terminal is as it was, while
+// stopped and at the end. Every other run sends it a moment before the
+// key instead, so that it surely falls in the wait: those must see the
+// program stopped. The narrowest of these places is aimed at by the next
+// test; the runs fall around it.
 TEST(terminal, a_stop_right_after_the_key_leaves_the_terminal_put_back) {
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
-  int stopped = 0;  // runs in which the program was seen stopped
   for (int run = 1; run <= 20; ++run) {
+    const bool before_the_key = run % 2 == 0;
     conversation program(lightest_woman, true, {.job_control = true});
     const unsigned long before = program.terminal_flags();
     answer_a_survey(program);
     ASSERT_TRUE(program.expect(survey_end()));
-    program.send("x");
-    program.signal(SIGTSTP);
+    if (before_the_key) {
+      program.signal(SIGTSTP);
+      program.send("x");
+    } else {
+      program.send("x");
+      program.signal(SIGTSTP);
+    }
     if (program.wait_until_stopped()) {
-      ++stopped;
       EXPECT_EQ(program.terminal_flags(), before) << "stopped, run " << run;
       program.continue_job();
+    } else {
+      EXPECT_FALSE(before_the_key) << "not seen stopped, run " << run;
     }
     EXPECT_EQ(program.wait(), 0) << "run " << run;
     EXPECT_EQ(program.terminal_flags(), before) << "at the end, run " << run;
   }
-  // A program that is still there when the signal comes stops: most runs
-  // find it so. None at all would mean that no stop was ever tested.
-  EXPECT_GT(stopped, 0) << "no run saw the program stopped";
 }
 
 // Ctrl-Z at the narrowest place: the terminal put back, the handlers not
