@@ -157,7 +157,7 @@ void show_help(const help& about) {
   put_own(out, about.completed);
   print(out, "\n  1  ");
   put_own(out, about.failed);
-  print(out, "\n  2  la orden lleva un argumento que no es ninguna opci\xF3n\n");
+  print(out, "\n  2  la orden lleva un par\xE1metro que no es ninguna opci\xF3n\n");
   print(out, "\nEl manual completo: ");
   platform::name_the_manual(out, program_name);
   print(out, "\n");

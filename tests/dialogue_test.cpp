@@ -134,7 +134,7 @@ std::string help_of(const std::string& name, const std::string& about) {
          "  --version  muestra la versión y termina\n" +
          (windows ? "  /?         lo mismo que --help\n" : "") +
          about.substr(about.find("\n\n") + 1) +
-         "  2  la orden lleva un argumento que no es ninguna opción\n"
+         "  2  la orden lleva un parámetro que no es ninguna opción\n"
          "\nEl manual completo: " +
          (windows ? "LEAME.txt, junto al programa" : "man " + name) + "\n";
 }
