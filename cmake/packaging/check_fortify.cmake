@@ -1,13 +1,16 @@
-# Checks that the level of _FORTIFY_SOURCE that a builder asks for stays as
-# it asked: the project configured with CXXFLAGS of -D_FORTIFY_SOURCE=3
-# compiles the programs with that level alone, neither undefined nor set
-# lower; configured without, it compiles them with level 2.
+# Checks that the level of _FORTIFY_SOURCE in force where the programs are
+# compiled is the highest of those asked for, never lowered: the builder's
+# (CXXFLAGS), the compiler's own (one that predefines it, as Ubuntu's g++
+# does), and ours, 2, where neither sets one. The level is the one the
+# preprocessor ends with, read by compiling lightest_woman/main.cpp with its
+# own command and -dM -E.
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DCXX=... -P check_fortify.cmake
 set(folder "${BUILD_DIR}/fortify-check")
 
-# The command that compiles lightest_woman/main.cpp, configured with
-# `flags` as the builder's CXXFLAGS.
-function(compile_command flags into)
+# The level of _FORTIFY_SOURCE in force in lightest_woman/main.cpp, with
+# the project configured with `flags` as the builder's CXXFLAGS; "none"
+# where it is not defined.
+function(level_in_force flags into)
   file(REMOVE_RECURSE "${folder}")
   execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${folder}"
       -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_COMPILER=${CXX}"
@@ -18,19 +21,62 @@ function(compile_command flags into)
     message(FATAL_ERROR "configuring with CXXFLAGS '${flags}' failed")
   endif()
   file(READ "${folder}/compile_commands.json" commands)
-  string(REGEX MATCH "\"command\": \"[^\"]*lightest_woman/main.cpp[^\"]*\""
-    command "${commands}")
-  set(${into} "${command}" PARENT_SCOPE)
+  string(JSON count LENGTH "${commands}")
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    string(JSON file GET "${commands}" ${index} file)
+    if(file MATCHES "lightest_woman/main\\.cpp$")
+      string(JSON command GET "${commands}" ${index} command)
+      string(JSON directory GET "${commands}" ${index} directory)
+    endif()
+  endforeach()
+  if(NOT DEFINED command)
+    message(FATAL_ERROR "no command compiles lightest_woman/main.cpp: ${commands}")
+  endif()
+  # The same command, with the macros in force written where the object
+  # would be.
+  separate_arguments(command UNIX_COMMAND "${command}")
+  execute_process(COMMAND ${command} -dM -E WORKING_DIRECTORY "${directory}"
+    OUTPUT_VARIABLE macros ERROR_VARIABLE said RESULT_VARIABLE failed)
+  list(FIND command -o at)
+  math(EXPR at "${at} + 1")
+  list(GET command ${at} output)
+  if(failed OR NOT EXISTS "${directory}/${output}")
+    message(FATAL_ERROR "${command} -dM -E failed: ${said}")
+  endif()
+  file(STRINGS "${directory}/${output}" defined REGEX "^#define _FORTIFY_SOURCE ")
+  set(level none)
+  if(defined MATCHES "^#define _FORTIFY_SOURCE ([0-9]+)$")
+    set(level "${CMAKE_MATCH_1}")
+  endif()
+  set(${into} "${level}" PARENT_SCOPE)
 endfunction()
 
-compile_command("-D_FORTIFY_SOURCE=3" asked)
-if(NOT asked MATCHES "-D_FORTIFY_SOURCE=3" OR asked MATCHES "_FORTIFY_SOURCE=2"
-   OR asked MATCHES "-U_FORTIFY_SOURCE")
-  message(FATAL_ERROR "the builder's level of _FORTIFY_SOURCE was changed: ${asked}")
+# The compiler's own level, where it predefines one when it optimizes.
+execute_process(COMMAND "${CXX}" -O2 -dM -E -x c++ /dev/null
+  OUTPUT_VARIABLE predefined RESULT_VARIABLE failed)
+set(compiler_level 0)
+if(predefined MATCHES "#define _FORTIFY_SOURCE ([0-9]+)")
+  set(compiler_level "${CMAKE_MATCH_1}")
 endif()
-compile_command("" ours)
-if(NOT ours MATCHES "-D_FORTIFY_SOURCE=2")
-  message(FATAL_ERROR "no _FORTIFY_SOURCE where nobody asked for one: ${ours}")
-endif()
+
+# Each builder's CXXFLAGS, and the level expected with them: the highest.
+set(cases "" "-D_FORTIFY_SOURCE=1" "-D_FORTIFY_SOURCE=3")
+set(builder_levels 0 1 3)
+foreach(flags builder_level IN ZIP_LISTS cases builder_levels)
+  if(builder_level GREATER 0)
+    set(expected ${builder_level})
+  elseif(compiler_level GREATER 0)
+    set(expected ${compiler_level})
+  else()
+    set(expected 2)
+  endif()
+  # A builder's level below the compiler's is the builder's choice.
+  level_in_force("${flags}" level)
+  if(NOT level STREQUAL expected)
+    message(FATAL_ERROR "with CXXFLAGS '${flags}' and a compiler whose own level is "
+      "${compiler_level} (0: none), _FORTIFY_SOURCE is ${level}, not ${expected}")
+  endif()
+  message(STATUS "CXXFLAGS '${flags}', the compiler's level ${compiler_level}: _FORTIFY_SOURCE ${level}")
+endforeach()
 file(REMOVE_RECURSE "${folder}")
-message(STATUS "the builder's _FORTIFY_SOURCE is kept; ours is 2 where none is asked for")
