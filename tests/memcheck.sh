@@ -1,9 +1,16 @@
 #!/bin/sh
 # Runs a few whole dialogues under valgrind's memcheck: any invalid access,
-# use of an undefined value or leak fails the test.
+# use of an undefined value or leak fails the test. Where valgrind is not
+# installed (Debian builds it for some processors only), the test is
+# skipped, saying so: status 77, CTest's SKIP_RETURN_CODE.
 #   memcheck.sh <lightest_woman> <random_diagonal>
 set -eu
 lightest_woman=$1 random_diagonal=$2
+
+if ! command -v valgrind >/dev/null; then
+  echo "memcheck: skipped, no valgrind here (none is built for every processor)"
+  exit 77
+fi
 
 # Runs the rest of the line under memcheck with standard input from $answers;
 # the program's own status is expected to be $expected.

@@ -43,7 +43,8 @@ if(NOT SANITIZE)
   add_test(NAME memcheck
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/memcheck.sh
       $<TARGET_FILE:lightest_woman> $<TARGET_FILE:random_diagonal>)
-  set_tests_properties(memcheck PROPERTIES TIMEOUT 300 LABELS build)
+  set_tests_properties(memcheck PROPERTIES TIMEOUT 300 LABELS build
+    SKIP_RETURN_CODE 77)
 endif()
 
 add_subdirectory(fuzz)
