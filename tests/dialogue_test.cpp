@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <regex>
@@ -230,20 +232,28 @@ TEST(command_line, an_answer_that_cannot_be_written_fails) {
   }
 }
 
-// Spanish locales made for the tests, es_ES.ISO-8859-1 and es_ES.UTF-8, or
-// "" where localedef cannot make them: the folder to name in LOCPATH.
-std::string spanish_locales() {
-  const std::string folder = ::testing::TempDir() + "spanish_locales";
-  for (const std::string charset : {"ISO-8859-1", "UTF-8"}) {
-    const std::string locale = folder + "/es_ES." + charset;
-    const std::string make = "mkdir -p '" + folder + "' && localedef -i es_ES -f " +
-                             charset + " '" + locale + "' >/dev/null 2>&1";
-    // localedef may warn, and fail, yet make the locale: what counts is
-    // that it is there.
-    if (std::system(make.c_str()) != 0) std::cerr << "localedef: " << make << "\n";
-    if (access((locale + "/LC_CTYPE").c_str(), R_OK) != 0) return "";
+// The tests' own Spanish locales, es_ES.UTF-8 and es_ES.ISO-8859-1, which
+// the build makes with localedef: the folder to name in LOCPATH.
+const std::string spanish_locales = SPANISH_LOCALES;
+
+// The C library's reason for the failure `error` (an errno value) in the
+// tests' Spanish locale `name`: the words of this system's translation, in
+// that locale's character set.
+std::string reason_in_spanish(int error, const char* name) {
+  // newlocale() looks for the locale where LOCPATH says, as the programs do.
+  const char* locpath = std::getenv("LOCPATH");
+  const std::string saved = locpath == nullptr ? "" : locpath;
+  setenv("LOCPATH", spanish_locales.c_str(), 1);
+  const locale_t spanish = newlocale(LC_ALL_MASK, name, nullptr);
+  if (locpath == nullptr) {
+    unsetenv("LOCPATH");
+  } else {
+    setenv("LOCPATH", saved.c_str(), 1);
   }
-  return folder;
+  if (spanish == nullptr) return std::string("(no locale ") + name + ")";
+  std::string reason = strerror_l(error, spanish);
+  freelocale(spanish);
+  return reason;
 }
 
 // A long name is cut on a character boundary of the locale's character set:
@@ -259,7 +269,7 @@ TEST(lightest_woman, cuts_a_long_name_as_the_locale_reads_it) {
       {{"LC_ALL=C.UTF-8"}, std::string(126, 'a')},
       {{"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"}, std::string(126, 'a')},
       {{"LC_ALL=C"}, std::string(126, 'a') + "\xC3"},
-      {{"LOCPATH=" + spanish_locales(), "LC_ALL=es_ES.ISO-8859-1"},
+      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"},
        std::string(126, 'a') + "\xC3"},
   };
   for (const auto& c : cases) {
@@ -377,7 +387,6 @@ TEST(messages, in_the_locale_character_set) {
        "la entrada termino antes de completar la encuesta"},
   };
   enum class form { utf8, ascii, latin1 };
-  const std::string latin1_folder = spanish_locales();
   const struct {
     testing_support::environment_changes environment;
     form expected;
@@ -390,13 +399,9 @@ TEST(messages, in_the_locale_character_set) {
       {{"LC_ALL=xx_XX.UTF-8"}, form::utf8},
       {{"LC_ALL=xx_XX.utf8@euro"}, form::utf8},
       {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX"}, form::ascii},
-      {{"LOCPATH=" + latin1_folder, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1},
+      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1},
   };
   for (const auto& locale : locales) {
-    if (locale.expected == form::latin1 && latin1_folder.empty()) {
-      ADD_FAILURE() << "localedef made no ISO-8859-1 locale";
-      continue;
-    }
     for (const auto& m : messages) {
       const auto result = run(m.program, m.in,
                               {.out = m.out, .environment = locale.environment});
@@ -415,10 +420,10 @@ TEST(messages, in_the_locale_character_set) {
 }
 
 // Each failed read or write: the message, then the system's reason, in the
-// locale's language and character set (Spanish, where glibc and wine have
-// it), as "program: message: reason". A Windows program gives wine's
-// reason, in Windows-1252 whatever the locale. A folder as standard input
-// is read as an empty one by wine.
+// locale's language and character set, as "program: message: reason": the
+// C library's own words, whatever its translation says. A Windows program
+// gives wine's reason, in Windows-1252 whatever the locale. A folder as
+// standard input is read as an empty one by wine.
 TEST(messages, give_the_system_reason) {
   const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(write_only, 0);
@@ -427,30 +432,28 @@ TEST(messages, give_the_system_reason) {
   const struct {
     testing_support::standard_input in;
     testing_support::standard_output out;
-    int error;            // errno of the failure
-    std::string spanish;  // the message with glibc's reason in Spanish
-    std::string wine_spanish;  // with wine's, or "" where wine cannot fail so
+    int error;                 // errno of the failure
+    std::string wine_spanish;  // wine's reason in Spanish, or "" where
+                               // wine cannot fail so
   } failures[] = {
       {testing_support::input::piped{"3\n"}, output::named{"/dev/full"}, ENOSPC,
-       written + "No queda espacio en el dispositivo", written + "Disco lleno"},
+       written + "Disco lleno"},
       {testing_support::input::open_file{write_only}, output::captured{}, EBADF,
-       read + "Descriptor de fichero erróneo", read + "Descriptor inválido"},
-      {testing_support::input::named{"/"}, output::captured{}, EISDIR,
-       read + "Es un directorio", ""},
+       read + "Descriptor inválido"},
+      {testing_support::input::named{"/"}, output::captured{}, EISDIR, ""},
   };
   enum class form { utf8, ascii, latin1 };
-  const std::string spanish = spanish_locales();
   const struct {
     testing_support::environment_changes environment;
     form expected;
-    bool in_spanish;
+    const char* spanish;  // the Spanish locale's name, or nullptr
   } locales[] = {
-      {{"LC_ALL=C.UTF-8"}, form::utf8, false},
-      {{"LC_ALL=C"}, form::ascii, false},
-      {{"LOCPATH=" + spanish, "LC_ALL=es_ES.UTF-8"}, form::utf8, true},
-      {{"LOCPATH=" + spanish, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1, true},
+      {{"LC_ALL=C.UTF-8"}, form::utf8, nullptr},
+      {{"LC_ALL=C"}, form::ascii, nullptr},
+      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.UTF-8"}, form::utf8, "es_ES.UTF-8"},
+      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1,
+       "es_ES.ISO-8859-1"},
   };
-  ASSERT_NE(spanish, "") << "localedef made no Spanish locale";
   for (const auto& locale : locales) {
     for (const auto& f : failures) {
       if (testing_windows_programs() && f.wine_spanish.empty()) continue;
@@ -461,13 +464,15 @@ TEST(messages, give_the_system_reason) {
                              system_reason(f.error) + "\n";
       const std::string in_latin1_english =
           testing_support::latin1_from_utf8(expected);
+      const bool in_spanish = locale.spanish != nullptr;
       if (testing_windows_programs()) {
         expected = message_as_written(
-            locale.in_spanish ? "random_diagonal: " + f.wine_spanish + "\n" : expected);
-      } else if (locale.in_spanish) {
-        expected = "random_diagonal: " + f.spanish + "\n";
+            in_spanish ? "random_diagonal: " + f.wine_spanish + "\n" : expected);
+      } else if (in_spanish) {
+        std::string message = "random_diagonal: " + (f.error == ENOSPC ? written : read);
         if (locale.expected == form::latin1)
-          expected = testing_support::latin1_from_utf8(expected);
+          message = testing_support::latin1_from_utf8(message);
+        expected = message + reason_in_spanish(f.error, locale.spanish) + "\n";
       } else if (locale.expected == form::ascii) {
         expected = std::regex_replace(expected, std::regex("á"), "a");
       }
@@ -562,7 +567,7 @@ TEST(random_diagonal, writes_its_bytes_to_a_pipe_in_any_locale) {
       {"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"},
       {"LC_ALL=C"},
       {"LC_ALL", "LANG", "LC_CTYPE=C.UTF-8"},
-      {"LOCPATH=" + spanish_locales(), "LC_ALL=es_ES.ISO-8859-1"},
+      {"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"},
       {"LC_ALL=xx_XX.UTF-8"},  // a locale this system lacks
   };
   for (const environment_changes& locale : locales) {

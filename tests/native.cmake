@@ -22,6 +22,24 @@ target_compile_definitions(dialogue_test PRIVATE
   RELEASE_PACKAGE="${release_package}" RELEASE_VERSION="${release_version}"
   RELEASE_COPYRIGHT="${release_copyright}")
 add_dependencies(dialogue_test lightest_woman random_diagonal)
+
+# The Spanish locales that the dialogue tests name (LOCPATH), made by the
+# build with the C library's localedef, so that every test finds them
+# ready: es_ES in UTF-8 and in ISO-8859-1. localedef may warn, and say so
+# in its status, yet make the locale: what counts is that it is there.
+set(spanish_locales "${CMAKE_CURRENT_BINARY_DIR}/locales")
+set(made_locales "")
+foreach(charset UTF-8 ISO-8859-1)
+  set(locale "${spanish_locales}/es_ES.${charset}")
+  add_custom_command(OUTPUT "${locale}/LC_CTYPE"
+    COMMAND sh -c "localedef -i es_ES -f ${charset} '${locale}' || test -r '${locale}/LC_CTYPE'"
+    COMMENT "Making the locale es_ES.${charset} for the tests" VERBATIM)
+  list(APPEND made_locales "${locale}/LC_CTYPE")
+endforeach()
+add_custom_target(spanish_locales DEPENDS ${made_locales})
+add_dependencies(dialogue_test spanish_locales)
+target_compile_definitions(dialogue_test PRIVATE
+  SPANISH_LOCALES="${spanish_locales}")
 strict_warnings(dialogue_test)
 gtest_discover_tests(dialogue_test PROPERTIES TIMEOUT 120)
 
