@@ -42,7 +42,7 @@ bool memory_is_measurable() {
 #ifdef BUILT_WITH_SANITIZERS
   return false;
 #else
-  return !testing_support::testing_another_platform();
+  return !testing_support::testing_launched_programs();
 #endif
 }
 
@@ -480,7 +480,7 @@ TEST(messages, give_the_system_reason) {
       // translation to the locale's character set: so under qemu, whose
       // cross-compiler's root has none of glibc's converters unless the
       // processor's own C library is installed beside this machine's.
-      if (testing_support::testing_another_platform() &&
+      if (testing_support::testing_launched_programs() &&
           !testing_windows_programs() && locale.expected == form::latin1 &&
           result.err == in_latin1_english)
         expected = in_latin1_english;
@@ -528,11 +528,11 @@ TEST(random_diagonal, draws_from_the_time_in_seconds) {
   EXPECT_TRUE(draws_from_the_time_of_its_run(random_diagonal, 50));
 }
 
-// The program under test, built for another platform, draws as this
-// machine's build does.
+// The program under test, where it is not this build's (another platform's,
+// or the one a package installed), draws as this machine's build does.
 TEST(random_diagonal, this_build_and_the_one_under_test_agree) {
-  if (!testing_support::testing_another_platform())
-    GTEST_SKIP() << "no build for another platform under test";
+  if (!testing_support::testing_programs_from_elsewhere())
+    GTEST_SKIP() << "this build's own programs under test";
   EXPECT_TRUE(draws_from_the_time_of_its_run(
       testing_support::random_diagonal_built_here, 20, false));
   EXPECT_TRUE(draws_from_the_time_of_its_run(random_diagonal, 20));

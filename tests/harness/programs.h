@@ -1,8 +1,10 @@
 // The programs under test, named in one place for every test file: this
-// build's own, or, when the environment names them, a build for another
-// platform and the launcher that runs it:
+// build's own, or, when the environment names them, others: those that a
+// package installed, or a build for another platform with the launcher
+// that runs it:
 //   DIALOGUE_LAUNCHER   what runs them, words parted by spaces, such as
-//                       wine64, or qemu-arm -L /usr/arm-linux-gnueabihf
+//                       wine64, or qemu-arm -L /usr/arm-linux-gnueabihf;
+//                       unset where they run here as they are
 //   LIGHTEST_WOMAN      the lightest_woman to test
 //   RANDOM_DIAGONAL     the random_diagonal to test
 //   DIALOGUE_PLATFORM   "windows" when they are Windows programs
@@ -42,10 +44,17 @@ inline const command random_diagonal =
 // random_diagonal as this build made it, whatever is under test.
 inline const command random_diagonal_built_here = {RANDOM_DIAGONAL_PATH};
 
-// Whether the programs under test are built for another platform.
-inline bool testing_another_platform() {
+// Whether the programs under test are others than this build's.
+inline bool testing_programs_from_elsewhere() {
   return std::getenv("LIGHTEST_WOMAN") != nullptr ||
          std::getenv("RANDOM_DIAGONAL") != nullptr;
+}
+
+// Whether the programs under test run through a launcher (wine, qemu):
+// what is measured of a run is then the launcher's.
+inline bool testing_launched_programs() {
+  const char* launcher = std::getenv("DIALOGUE_LAUNCHER");
+  return launcher != nullptr && *launcher != '\0';
 }
 
 // The environment that preloads stop_after_restore.cpp's library into the
