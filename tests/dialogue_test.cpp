@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#ifdef BUILT_WITH_SANITIZERS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "child.h"
 #include "programs.h"
 #include "random_numbers.h"
@@ -244,7 +248,15 @@ std::string reason_in_spanish(int error, const char* name) {
   const char* locpath = std::getenv("LOCPATH");
   const std::string saved = locpath == nullptr ? "" : locpath;
   setenv("LOCPATH", spanish_locales.c_str(), 1);
-  const locale_t spanish = newlocale(LC_ALL_MASK, name, nullptr);
+  locale_t spanish = nullptr;
+  {
+#ifdef BUILT_WITH_SANITIZERS
+    // Debian 13's glibc keeps the search path that LOCPATH gives
+    // newlocale(), and never frees it: its leak, not ours.
+    const __lsan::ScopedDisabler glibc_keeps_the_search_path;
+#endif
+    spanish = newlocale(LC_ALL_MASK, name, nullptr);
+  }
   if (locpath == nullptr) {
     unsetenv("LOCPATH");
   } else {
