@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
-# The Debian packages, made as Debian makes them. First the source package
-# of what is committed (its .orig.tar.xz made by git archive, then
-# dpkg-source). Then, for each release, in a clean system that mmdebstrap
-# makes from the machine's own mirror (build-essential, and apt-utils for
-# the cross builds' resolver), sbuild installs the Build-Depends and builds
-# the .deb files: for this machine's architecture with the tests run at build time, and cross-built
-# for the others (the cross and nocheck profiles). lintian, the release's
-# own, checks each build's .changes and the .dsc (cmake/sbuildrc), and
-# hardening-check each program. Last, this machine's architecture is built
-# again, in another folder and later, and must give the same .deb files,
-# byte for byte.
-#   bash cmake/debian-packages.sh [--release R]... [--arch A]... [--once]
-#     --release  bookworm or trixie (default: both)
-#     --arch     amd64, arm64, armhf or i386 (default: all four)
-#     --once     no second build
-# What it makes, in build/debian/: source/ (the .dsc and its tarballs), and
-# RELEASE/ARCH/ (the .deb files, .changes and .buildinfo) with
-# RELEASE/ARCH.log, each build's log. The user who runs it needs ranges of
-# subordinate ids (/etc/subuid, /etc/subgid) for sbuild's namespaces;
-# cmake/setup.sh gives them to root.
+# The Debian packages of what is committed, made as Debian makes them.
+#
+# The upstream release is the committed tree without debian/, as a commit
+# made from HEAD alone (HEAD's tree less debian/, its author, committer and
+# dates), so that the same HEAD always gives the same commit. It is the
+# release that cmake/release.cmake records where the tag upstream/VERSION
+# (DEP-14) holds that tree; anything else is a snapshot, versioned as
+# Debian writes one: VERSION+gitDATE.HASH once VERSION is tagged,
+# VERSION~gitDATE.HASH before (DATE and HASH: HEAD's). git deborig makes
+# its orig tarball.
+#
+# Two source packages: unstable's, with debian/changelog as it is (a
+# snapshot gets an entry of its own on top), built in Debian 13; and
+# bookworm-backports', with a backport entry (~bpo12+1) on top of that,
+# built in Debian 12. For each release, in a clean system that mmdebstrap
+# makes from the machine's own mirror, sbuild builds the .deb files: for
+# this machine's architecture with the tests run at build time, then again
+# in the same tree, with nocheck and arch-only, each giving the same .deb
+# files, and arch-indep, giving none (cmake/debian-rebuilds.sh);
+# cross-built for the others (the cross and nocheck profiles). The
+# release's own lintian, pedantic, checks each build (cmake/sbuildrc);
+# blhc its log; hardening-check its programs. sbuild then tests the native
+# build as installed: autopkgtest (debian/tests) and, as root, piuparts.
+#   bash cmake/debian-packages.sh [--release R]... [--arch A]...
+#   bash cmake/debian-packages.sh --source-only
+#   bash cmake/debian-packages.sh --mark-release
+#     --release       bookworm or trixie (default: both)
+#     --arch          amd64, arm64, armhf or i386 (default: all four)
+#     --source-only   the source packages alone
+#     --mark-release  tags HEAD's upstream tree as the release that
+#                     cmake/release.cmake records (upstream/VERSION)
+# What it makes, in build/debian/: source/ (the orig tarball, and each
+# release's .dsc and Debian tarball), and RELEASE/ARCH/ (the .deb files,
+# .changes and .buildinfo) with RELEASE/ARCH.log, each build's log. The
+# user who runs it needs ranges of subordinate ids (/etc/subuid,
+# /etc/subgid) for sbuild's namespaces; cmake/setup.sh gives them to root.
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
 source "$project/cmake/debian-mirror.sh"
@@ -30,27 +46,139 @@ fail() {
 
 releases=()
 architectures=()
-second_build=yes
+source_only=no
+mark_release=no
 while [[ $# -gt 0 ]]; do
   case $1 in
     --release) releases+=("${2:?}"); shift ;;
     --arch) architectures+=("${2:?}"); shift ;;
-    --once) second_build=no ;;
-    *) fail "usage: bash cmake/debian-packages.sh [--release R]... [--arch A]... [--once]" ;;
+    --source-only) source_only=yes ;;
+    --mark-release) mark_release=yes ;;
+    *) fail "usage: bash cmake/debian-packages.sh [--release R]... [--arch A]... | --source-only | --mark-release" ;;
   esac
   shift
 done
 [[ ${#releases[@]} -gt 0 ]] || releases=(bookworm trixie)
 [[ ${#architectures[@]} -gt 0 ]] || architectures=(amd64 arm64 armhf i386)
 machine=$(dpkg --print-architecture)
-
 out=$project/build/debian
+repository=$project
+git() { command git -C "$repository" "$@"; }
+
+# The release, as cmake/release.cmake records it.
+release_version=$(sed -n 's/^set(release_version \([^)]*\))$/\1/p' "$project/cmake/release.cmake")
+[[ -n $release_version ]] || fail "cmake/release.cmake records no release_version"
+tag=upstream/$release_version
+
+# HEAD's field of git log's format $1, with git log's options besides.
+head_field() { git log -1 --date=raw --format="$1" "${@:2}" HEAD; }
+
+# HEAD's upstream tree as a commit of its own, child of HEAD and made of
+# HEAD alone; printed.
+upstream_commit() {
+  local tree
+  tree=$(git ls-tree HEAD | grep -v $'\tdebian$' | git mktree)
+  GIT_AUTHOR_NAME=$(head_field %an) GIT_AUTHOR_EMAIL=$(head_field %ae) \
+    GIT_AUTHOR_DATE=$(head_field %ad) GIT_COMMITTER_NAME=$(head_field %cn) \
+    GIT_COMMITTER_EMAIL=$(head_field %ce) GIT_COMMITTER_DATE=$(head_field %cd) \
+    git commit-tree "$tree" -p HEAD -m "Upstream tree of $(head_field %H)"
+}
+
+# Whether the tag $1 exists, and whether it holds the tree of commit $2.
+tagged() { git rev-parse -q --verify "refs/tags/$1" >/dev/null; }
+holds() { [[ $(git rev-parse "$1^{tree}") == $(git rev-parse "$2^{tree}") ]]; }
+
+upstream=$(upstream_commit)
+if [[ $mark_release == yes ]]; then
+  if tagged "$tag"; then
+    holds "$tag" "$upstream" ||
+      fail "$tag holds another tree: a new release needs a new version in cmake/release.cmake"
+    echo "debian-packages: $tag marks this tree already"
+  else
+    git tag -a -m "Release $release_version" "$tag" "$upstream"
+    echo "debian-packages: $tag made; push it with the commit"
+  fi
+  exit 0
+fi
+
+# The upstream version: the release's, or a snapshot's.
+snapshot="git$(TZ=UTC0 head_field %cd --date=format-local:%Y%m%d).$(head_field %h --abbrev=12)"
+if tagged "$tag" && holds "$tag" "$upstream"; then
+  upstream_version=$release_version
+elif tagged "$tag"; then
+  upstream_version=$release_version+$snapshot
+else
+  upstream_version=$release_version~$snapshot
+fi
+
+# Debian's changelog, as committed: its newest entry is a revision of the
+# release, and the maintainer's identity is control's.
 changelog=$project/debian/changelog
 name=$(dpkg-parsechangelog -l "$changelog" -S Source)
-version=$(dpkg-parsechangelog -l "$changelog" -S Version)
-upstream=${version%-*}
-distribution=$(dpkg-parsechangelog -l "$changelog" -S Distribution)
-dsc=$out/source/${name}_$version.dsc
+entry_version=$(dpkg-parsechangelog -l "$changelog" -S Version)
+entry_upstream=${entry_version#*:}
+entry_upstream=${entry_upstream%-*}
+[[ $entry_upstream == "$release_version" ]] ||
+  fail "debian/changelog's newest entry is of $entry_upstream, cmake/release.cmake's release is $release_version"
+maintainer=$(sed -n 's/^Maintainer: //p' "$project/debian/control")
+export DEBFULLNAME=${maintainer% <*} DEBEMAIL=${maintainer##*<}
+DEBEMAIL=${DEBEMAIL%>}
+
+# The source package of `release`: its Debian version, and its .dsc.
+debian_version() {
+  local version=$entry_version
+  [[ $upstream_version == "$release_version" ]] ||
+    version=${entry_version%%"$release_version"*}$upstream_version-1
+  [[ $1 == trixie ]] || version+="~bpo12+1"
+  echo "$version"
+}
+dsc() { echo "$out/source/${name}_$(debian_version "$1").dsc"; }
+
+# Gives the changelog of the source tree $1 the version $2 for the
+# distribution $3, saying $4; a version lower than the last (a snapshot
+# before its release, a backport) is meant.
+new_entry() {
+  (cd "$1" && dch --force-bad-version --newversion "$2" --distribution "$3" \
+    --force-distribution "$4" 2>&1) | grep -v 'is less than\|^the current version' >&2 || true
+  [[ $(dpkg-parsechangelog -l "$1/debian/changelog" -S Version) == "$2" ]] ||
+    fail "dch could not give the changelog the version $2"
+}
+
+# The orig tarball, made by git deborig from the upstream commit, in a
+# clone of the project (it writes beside the work tree), and the source
+# packages, each from it and debian/ as committed, with its own entries on
+# top.
+make_sources() {
+  local clone=$out/source/clone orig release tree version
+  rm -rf "$out/source"
+  mkdir -p "$out/source"
+  command git clone --quiet "$project" "$clone"
+  command git -C "$clone" checkout --quiet "$(git rev-parse HEAD)"
+  [[ $(repository=$clone upstream_commit) == "$upstream" ]] ||
+    fail "the upstream commit differs when made again"
+  (cd "$clone" && command git deborig --version="$upstream_version-1" "$upstream" >/dev/null)
+  orig=$out/source/${name}_$upstream_version.orig.tar.xz
+  [[ -f $orig ]] || fail "git deborig made no $orig"
+  echo "debian-packages: upstream $upstream_version: ${orig##*/}"
+  for release in "${releases[@]}"; do
+    tree=$out/source/$name-$upstream_version
+    rm -rf "$tree"
+    tar --extract --file "$orig" --directory "$out/source"
+    cp -R "$clone/debian" "$tree/debian"
+    # dch gives the newest entry, while it is UNRELEASED, the new version.
+    version=$(debian_version trixie)
+    if [[ $version != "$entry_version" ]]; then
+      new_entry "$tree" "$version" UNRELEASED "Snapshot of commit $(head_field %H)."
+    fi
+    if [[ $release == bookworm ]]; then
+      new_entry "$tree" "$version~bpo12+1" bookworm-backports "Rebuild for bookworm-backports."
+    fi
+    (cd "$out/source" && dpkg-source --build "$name-$upstream_version" >/dev/null)
+    rm -rf "$tree"
+    echo "debian-packages: $release: $(dsc "$release")"
+  done
+  rm -rf "$clone"
+}
 
 # What Debian's own programs of a release and architecture carry, as
 # hardening-check sees them: the options that excuse what they lack.
@@ -76,7 +204,7 @@ lacking() {  # release architecture
 check_hardening() {
   local release=$1 architecture=$2 unpacked said
   unpacked=$(mktemp -d)
-  dpkg-deb -x "$out/$release/$architecture/${name}_${version}_$architecture.deb" "$unpacked"
+  dpkg-deb -x "$out/$release/$architecture/${name}_$(debian_version "$release")_$architecture.deb" "$unpacked"
   # shellcheck disable=SC2046  # one option a word
   said=$(hardening-check $(lacking "$release" "$architecture") \
     "$unpacked/usr/bin/lightest_woman" "$unpacked/usr/bin/random_diagonal") ||
@@ -99,16 +227,18 @@ check_record() {
   rm -rf "$ls"
 }
 
-# The Standards-Version of debian/control is the newest that Debian 12's
-# lintian knows; Debian 13's knows a newer one, and says so as information,
-# which is left out of its report: a newer one would be a warning on 12.
+# lintian's options for a release's build. Debian 12's lintian does not
+# know unstable's Standards-Version, which a backport keeps; an UNRELEASED
+# build names no distribution to upload to, as it should not.
 lintian_options() {  # release
-  [[ $1 == bookworm ]] || echo "--lintian-opt=--suppress-tags=out-of-date-standards-version"
+  local tags=bad-distribution-in-changes-file
+  [[ $1 == trixie ]] || tags+=,newer-standards-version
+  echo "--lintian-opt=--suppress-tags=$tags"
 }
 
-# Builds the source package for architecture $3 in the clean system $2 of
-# release $1 into the folder $4, with sbuild's options besides. The
-# .changes names the distribution that debian/changelog names.
+# Builds the source package of release $1 for architecture $3 in the clean
+# system $2 into the folder $4, with sbuild's options besides, then runs
+# blhc over its log.
 build() {
   local release=$1 system=$2 architecture=$3 folder=$4 started=$SECONDS
   shift 4
@@ -117,33 +247,24 @@ build() {
   echo "debian-packages: $release $architecture: building (log: $folder.log)"
   # shellcheck disable=SC2046  # one option a word
   (cd "$folder" && SBUILD_CONFIG=$project/cmake/sbuildrc sbuild --nolog \
-    --chroot="$system" --dist="$distribution" --build="$machine" \
+    --chroot="$system" --dist="$release" --build="$machine" \
     --host="$architecture" --build-dir="$folder" \
-    $(lintian_options "$release") "$@" "$dsc") >"$folder.log" 2>&1 || {
+    $(lintian_options "$release") "$@" "$(dsc "$release")") >"$folder.log" 2>&1 || {
     sed -n '/^Running lintian/,/^$/p' "$folder.log" >&2
-    tail -n 30 "$folder.log" >&2
+    tail -n 40 "$folder.log" >&2
     fail "$release $architecture: the build failed (log: $folder.log)"
   }
-  echo "debian-packages: $release $architecture: built and passed lintian in $((SECONDS - started)) s"
+  blhc --buildd --all "$folder.log" ||
+    fail "$release $architecture: blhc finds the build flags wanting (log: $folder.log)"
+  echo "debian-packages: $release $architecture: built, passed lintian and blhc in $((SECONDS - started)) s"
 }
 
-command -v sbuild >/dev/null && command -v mmdebstrap >/dev/null &&
-  command -v hardening-check >/dev/null ||
-  fail "sbuild, mmdebstrap or hardening-check is missing: bash cmake/setup.sh"
+for tool in sbuild mmdebstrap git-deborig dch blhc hardening-check; do
+  command -v "$tool" >/dev/null || fail "$tool is missing: bash cmake/setup.sh"
+done
 
-# The source package, from what is committed.
-rm -rf "$out/source"
-mkdir -p "$out/source"
-# The upstream tarball holds everything but debian/, which dpkg-source
-# packs apart.
-git -C "$project" archive --format=tar --prefix="$name-$upstream/" HEAD -- . ':!debian' |
-  xz -c >"$out/source/${name}_$upstream.orig.tar.xz"
-tar --extract --file "$out/source/${name}_$upstream.orig.tar.xz" --directory "$out/source"
-git -C "$project" archive --format=tar --prefix="$name-$upstream/" HEAD -- debian |
-  tar --extract --directory "$out/source"
-(cd "$out/source" && dpkg-source --build "$name-$upstream" >/dev/null)
-rm -rf "${out:?}/source/$name-$upstream"
-echo "debian-packages: source package $dsc"
+make_sources
+[[ $source_only == no ]] || exit 0
 
 for release in "${releases[@]}"; do
   case $release in
@@ -153,37 +274,44 @@ for release in "${releases[@]}"; do
   mapfile -t sources < <(debian_sources "$release")
   [[ ${#sources[@]} -gt 0 ]] || fail "found no Debian mirror among apt's sources"
   system=$out/$release/system.tar.zst
+  tested=$out/$release/tested.tar
   mkdir -p "$out/$release"
   started=$SECONDS
   # build-essential, and apt-utils, whose apt solver sbuild's resolver of
   # cross build dependencies calls (Debian 13's apt no longer has it, and
   # Debian 12's sbuild would copy in this machine's, which does not run
-  # there).
+  # there). For the tests as installed, a minimal system with apt, as
+  # autopkgtest's unshare runner makes one, but from the machine's mirror.
   mmdebstrap --quiet --variant=buildd --include=apt-utils --mode=unshare \
     "$release" "$system" "${sources[@]}" ||
     fail "mmdebstrap could not make a clean $release"
-  echo "debian-packages: a clean $release made in $((SECONDS - started)) s"
+  mmdebstrap --quiet --variant=apt --mode=unshare \
+    --skip=output/mknod,cleanup/apt/lists \
+    "$release" "$tested" "${sources[@]}" ||
+    fail "mmdebstrap could not make a clean $release to test in"
+  gzip --fast --force --keep "$tested"
+  echo "debian-packages: clean $release systems made in $((SECONDS - started)) s"
   check_record "$release" "$system"
 
   for architecture in "${architectures[@]}"; do
     if [[ $architecture == "$machine" ]]; then
-      build "$release" "$system" "$architecture" "$out/$release/$architecture"
+      tests=(--run-autopkgtest --autopkgtest-root-arg=
+        "--autopkgtest-opts=-- unshare --release $release --arch $machine --tarball $tested")
+      if [[ $(id -u) -eq 0 ]]; then
+        tests+=(--run-piuparts --piuparts-root-arg=
+          "--piuparts-opts=--basetgz=$tested.gz --distribution=$release --warn-on-others"
+          "--piuparts-opt=--mirror=$(debian_mirror) main")
+      else
+        echo "debian-packages: $release: no piuparts, which runs as root only"
+      fi
+      build "$release" "$system" "$architecture" "$out/$release/$architecture" \
+        "--finished-build-commands=cd %p && sh cmake/debian-rebuilds.sh" "${tests[@]}"
     else
       build "$release" "$system" "$architecture" "$out/$release/$architecture" \
         --profiles=cross,nocheck
     fi
     check_hardening "$release" "$architecture"
   done
-
-  if [[ $second_build == yes && " ${architectures[*]} " == *" $machine "* ]]; then
-    build "$release" "$system" "$machine" "$out/$release/$machine-again"
-    for deb in "$out/$release/$machine"/*.deb; do
-      cmp "$deb" "$out/$release/$machine-again/${deb##*/}" ||
-        fail "$release: ${deb##*/} differs when built again"
-    done
-    echo "debian-packages: $release $machine: built twice, the same .deb files to the byte"
-    rm -rf "${out:?}/$release/$machine-again"
-  fi
-  rm -f "$system"
+  rm -f "$system" "$tested" "$tested.gz"
 done
 echo "debian-packages: done: $out"
