@@ -102,7 +102,7 @@ if [[ $mark_release == yes ]]; then
 fi
 
 # The upstream version: the release's, or a snapshot's.
-snapshot="git$(TZ=UTC0 head_field %cd --date=format-local:%Y%m%d).$(head_field %h --abbrev=12)"
+snapshot="git$(TZ=UTC0 head_field %cd --date=format-local:%Y%m%d).$(head_field %h)"
 if tagged "$tag" && holds "$tag" "$upstream"; then
   upstream_version=$release_version
 elif tagged "$tag"; then
@@ -228,11 +228,15 @@ check_record() {
 }
 
 # lintian's options for a release's build. Debian 12's lintian does not
-# know unstable's Standards-Version, which a backport keeps; an UNRELEASED
-# build names no distribution to upload to, as it should not.
+# know unstable's Standards-Version, which a backport keeps; a build of an
+# UNRELEASED entry (before a release, and every snapshot) is not to be
+# uploaded, as lintian says; a snapshot's version, longer than a release's
+# for the date and commit it names, makes file names longer than lintian
+# likes for a CD.
 lintian_options() {  # release
-  local tags=bad-distribution-in-changes-file
+  local tags=unreleased-changes
   [[ $1 == trixie ]] || tags+=,newer-standards-version
+  [[ $upstream_version == "$release_version" ]] || tags+=,package-has-long-file-name
   echo "--lintian-opt=--suppress-tags=$tags"
 }
 
@@ -257,6 +261,45 @@ build() {
   blhc --buildd --all "$folder.log" ||
     fail "$release $architecture: blhc finds the build flags wanting (log: $folder.log)"
   echo "debian-packages: $release $architecture: built, passed lintian and blhc in $((SECONDS - started)) s"
+}
+
+# reprotest, in a clean system of release $1 made for it and thrown away
+# after: that release's source package built twice, the second time with
+# every variation of reprotest's defaults that such a system can give, to
+# the same .deb files. Built with nocheck: the tests ran in the build
+# above, and what is compared is what ships. Left out: fileordering, which
+# needs FUSE (disorderfs), and domain_host, which needs a UTS namespace of
+# its own: neither is there inside mmdebstrap's unshared system.
+# user_group is given a user to build as.
+check_reproducible() {
+  local release=$1 started=$SECONDS work=$out/$1/reprotest dsc
+  dsc=$(dsc "$release")
+  rm -rf "$work"
+  mkdir -p "$work"
+  cp "$dsc" "${dsc%.dsc}.debian.tar.xz" \
+    "$out/source/${name}_$upstream_version.orig.tar.xz" "$work"
+  # What runs in that system, as root, in its copy of $work.
+  {
+    echo "set -e"
+    echo "cd /reprotest"
+    echo "apt-get build-dep --yes --quiet ./${dsc##*/} >/dev/null"
+    echo "useradd --create-home builder"
+    echo "reprotest --vary=-fileordering,-domain_host --vary=user_group.available+=builder:builder" \
+      "--auto-preset-expr '_.str_replace.build_command(\"dpkg-buildpackage\"," \
+      "\"DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck\")'" \
+      "--no-diffoscope ${dsc##*/}"
+  } >"$work/reprotest.sh"
+  # shellcheck disable=SC2016  # $1 is the system's folder, to mmdebstrap's hook
+  mmdebstrap --quiet --variant=buildd --mode=unshare \
+    --include=reprotest,faketime,locales-all,sudo \
+    --customize-hook="copy-in $work /" \
+    --customize-hook='chroot "$1" sh /reprotest/reprotest.sh' \
+    "$release" /dev/null "${sources[@]}" >"$work.log" 2>&1 || {
+    tail -n 40 "$work.log" >&2
+    fail "$release: reprotest found the package built otherwise the second time, or could not build it (log: $work.log)"
+  }
+  rm -rf "$work"
+  echo "debian-packages: $release: reprotest built it twice to the same .deb files in $((SECONDS - started)) s"
 }
 
 for tool in sbuild mmdebstrap git-deborig dch blhc hardening-check; do
@@ -312,6 +355,7 @@ for release in "${releases[@]}"; do
     fi
     check_hardening "$release" "$architecture"
   done
+  [[ " ${architectures[*]} " != *" $machine "* ]] || check_reproducible "$release"
   rm -f "$system" "$tested" "$tested.gz"
 done
 echo "debian-packages: done: $out"

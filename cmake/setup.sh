@@ -3,7 +3,7 @@
 # packages they need, the cross compilers and qemu-user of the Linux builds
 # for other processors, what running 32-bit Windows programs takes (32-bit
 # wine), and Debian's tools that build and test the Debian package
-# (cmake/debian-packages.sh, cmake/debian-tests.sh). Each step is skipped
+# (cmake/debian-packages.sh). Each step is skipped
 # when it is already in place. On a release it does not know, it says so
 # and changes nothing.
 #
@@ -87,7 +87,8 @@ packages=(
   git                             # the .zip's time: the last commit's
   mmdebstrap                      # clean systems of either release
   dpkg-dev sbuild uidmap          # the Debian package, built in one
-  devscripts                      # hardening-check, over its programs
+  devscripts                      # git deborig, dch, hardening-check
+  blhc                            # its build log's flags checked
   piuparts                        # installed, removed and purged in one
 )
 # The Linux builds for other processors: Debian's cross compilers, each
