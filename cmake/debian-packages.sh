@@ -132,7 +132,9 @@ debian_version() {
   [[ $1 == trixie ]] || version+="~bpo12+1"
   echo "$version"
 }
-dsc() { echo "$out/source/${name}_$(debian_version "$1").dsc"; }
+# Its files' version: without the epoch, as Debian names files.
+file_version() { local version; version=$(debian_version "$1"); echo "${version#*:}"; }
+dsc() { echo "$out/source/${name}_$(file_version "$1").dsc"; }
 
 # Gives the changelog of the source tree $1 the version $2 for the
 # distribution $3, saying $4; a version lower than the last (a snapshot
@@ -144,8 +146,8 @@ new_entry() {
     fail "dch could not give the changelog the version $2"
 }
 
-# The orig tarball, made by git deborig from the upstream commit, in a
-# clone of the project (it writes beside the work tree), and the source
+# The orig tarball, made by git deborig from the release's tag or the
+# snapshot's upstream commit, in a clone of the project (it writes beside the work tree), and the source
 # packages, each from it and debian/ as committed, with its own entries on
 # top.
 make_sources() {
@@ -156,7 +158,11 @@ make_sources() {
   command git -C "$clone" checkout --quiet "$(git rev-parse HEAD)"
   [[ $(repository=$clone upstream_commit) == "$upstream" ]] ||
     fail "the upstream commit differs when made again"
-  (cd "$clone" && command git deborig --version="$upstream_version-1" "$upstream" >/dev/null)
+  # A release's is the tag's, whatever commit has come since; a snapshot's,
+  # its upstream commit's.
+  local from=$upstream
+  [[ $upstream_version != "$release_version" ]] || from=$tag
+  (cd "$clone" && command git deborig --version="$upstream_version-1" "$from" >/dev/null)
   orig=$out/source/${name}_$upstream_version.orig.tar.xz
   [[ -f $orig ]] || fail "git deborig made no $orig"
   echo "debian-packages: upstream $upstream_version: ${orig##*/}"
@@ -204,7 +210,7 @@ lacking() {  # release architecture
 check_hardening() {
   local release=$1 architecture=$2 unpacked said
   unpacked=$(mktemp -d)
-  dpkg-deb -x "$out/$release/$architecture/${name}_$(debian_version "$release")_$architecture.deb" "$unpacked"
+  dpkg-deb -x "$out/$release/$architecture/${name}_$(file_version "$release")_$architecture.deb" "$unpacked"
   # shellcheck disable=SC2046  # one option a word
   said=$(hardening-check $(lacking "$release" "$architecture") \
     "$unpacked/usr/bin/lightest_woman" "$unpacked/usr/bin/random_diagonal") ||
@@ -341,7 +347,9 @@ for release in "${releases[@]}"; do
       tests=(--run-autopkgtest --autopkgtest-root-arg=
         "--autopkgtest-opts=-- unshare --release $release --arch $machine --tarball $tested")
       if [[ $(id -u) -eq 0 ]]; then
-        tests+=(--run-piuparts --piuparts-root-arg=
+        # With root's PATH: sbuild's has no /usr/sbin, where chroot is.
+        tests+=(--run-piuparts --piuparts-root-arg=env
+          --piuparts-root-arg=PATH=/usr/sbin:/usr/bin:/sbin:/bin
           "--piuparts-opts=--basetgz=$tested.gz --distribution=$release --warn-on-others"
           "--piuparts-opt=--mirror=$(debian_mirror) main")
       else
