@@ -105,8 +105,13 @@ set(check_level "")
 if(cppcheck_help MATCHES "--check-level=")
   set(check_level --check-level=exhaustive)
 endif()
+# The release's facts, which the build defines for --version, as strings
+# of any value (a newer cppcheck, as Debian 13's, stops at a macro that it
+# cannot see into); --force keeps every other configuration checked, as it
+# is without -D.
 run(cppcheck cppcheck --enable=warning,performance,portability,style
   ${check_level} --inline-suppr --error-exitcode=1 --std=c++20 --quiet
+  --force -DRELEASE_PACKAGE=\"p\" -DRELEASE_VERSION=\"v\" -DRELEASE_COPYRIGHT=\"c\"
   -I console ${sources})
 took("static analysis" ${start})
 message(STATUS "=== every configuration built and passed its tests")
