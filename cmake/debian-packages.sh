@@ -132,6 +132,8 @@ debian_version() {
   [[ $1 == trixie ]] || version+="~bpo12+1"
   echo "$version"
 }
+# The distribution that its changelog names for its .changes.
+distribution() { if [[ $1 == trixie ]]; then echo trixie; else echo bookworm-backports; fi; }
 # Its files' version: without the epoch, as Debian names files.
 file_version() { local version; version=$(debian_version "$1"); echo "${version#*:}"; }
 dsc() { echo "$out/source/${name}_$(file_version "$1").dsc"; }
@@ -233,15 +235,16 @@ check_record() {
   rm -rf "$ls"
 }
 
-# lintian's options for a release's build. Debian 12's lintian does not
-# know unstable's Standards-Version, which a backport keeps; a build of an
-# UNRELEASED entry (before a release, and every snapshot) is not to be
-# uploaded, as lintian says; a snapshot's version, longer than a release's
-# for the date and commit it names, makes file names longer than lintian
-# likes for a CD.
+# lintian's options for a release's build. Debian 12's lintian may not
+# know unstable's Standards-Version, which a backport keeps, and a backport
+# is no first upload, which the override of initial-upload-closes-no-bugs
+# is for; a build of an UNRELEASED entry (before a release, and every
+# snapshot) is not to be uploaded, as lintian says; a snapshot's version,
+# longer than a release's for the date and commit it names, makes file
+# names longer than lintian likes for a CD.
 lintian_options() {  # release
   local tags=unreleased-changes
-  [[ $1 == trixie ]] || tags+=,newer-standards-version
+  [[ $1 == trixie ]] || tags+=,newer-standards-version,unused-override
   [[ $upstream_version == "$release_version" ]] || tags+=,package-has-long-file-name
   echo "--lintian-opt=--suppress-tags=$tags"
 }
@@ -257,7 +260,7 @@ build() {
   echo "debian-packages: $release $architecture: building (log: $folder.log)"
   # shellcheck disable=SC2046  # one option a word
   (cd "$folder" && SBUILD_CONFIG=$project/cmake/sbuildrc sbuild --nolog \
-    --chroot="$system" --dist="$release" --build="$machine" \
+    --chroot="$system" --dist="$(distribution "$release")" --build="$machine" \
     --host="$architecture" --build-dir="$folder" \
     $(lintian_options "$release") "$@" "$(dsc "$release")") >"$folder.log" 2>&1 || {
     sed -n '/^Running lintian/,/^$/p' "$folder.log" >&2
