@@ -5,11 +5,18 @@
 # `debian-security` for their security updates); nothing where there is
 # none.
 debian_mirror() {
+  local file files=()
+  # Only those there: awk stops at the first file that it cannot open, as
+  # the pattern itself is where no .sources file exists.
+  for file in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
+    [[ -r $file ]] && files+=("$file")
+  done
+  [[ ${#files[@]} -gt 0 ]] || return 0
   awk -v archive="${1:-debian}" '
     $1 == "URIs:" || $1 == "deb" {
       for (i = 2; i <= NF; i++)
         if ($i ~ ("/" archive "/?$")) { print $i; exit }
-    }' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null || true
+    }' "${files[@]}"
 }
 
 # Prints the apt sources of the release $1 (bookworm, trixie) from this
