@@ -178,7 +178,12 @@ make_sources() {
     if [[ $version != "$entry_version" ]]; then
       new_entry "$tree" "$version" UNRELEASED "Snapshot of commit $(head_field %H)."
     fi
+    # The backport is of what unstable has: its own entry on top of that
+    # one, released there; its .changes holds both (build(): -v0, every
+    # entry).
     if [[ $release == bookworm ]]; then
+      (cd "$tree" && EDITOR=true VISUAL=true dch --release --no-force-save-on-release \
+        --distribution unstable --force-distribution 2>/dev/null)
       new_entry "$tree" "$version~bpo12+1" bookworm-backports "Rebuild for bookworm-backports."
     fi
     (cd "$out/source" && dpkg-source --build "$name-$upstream_version" >/dev/null)
@@ -235,16 +240,16 @@ check_record() {
   rm -rf "$ls"
 }
 
-# lintian's options for a release's build. Debian 12's lintian may not
-# know unstable's Standards-Version, which a backport keeps, and a backport
-# is no first upload, which the override of initial-upload-closes-no-bugs
-# is for; a build of an UNRELEASED entry (before a release, and every
-# snapshot) is not to be uploaded, as lintian says; a snapshot's version,
-# longer than a release's for the date and commit it names, makes file
-# names longer than lintian likes for a CD.
+# lintian's options for a release's build. The package is not uploaded to
+# Debian's archive, and no bug asks for it (initial-upload-closes-no-bugs);
+# a build of an UNRELEASED entry (before a release, and every snapshot) is
+# not to be uploaded, as lintian says; Debian 12's lintian may not know
+# unstable's Standards-Version, which a backport keeps; a snapshot's
+# version, longer than a release's for the date and commit it names, makes
+# file names longer than lintian likes for a CD.
 lintian_options() {  # release
-  local tags=unreleased-changes
-  [[ $1 == trixie ]] || tags+=,newer-standards-version,unused-override
+  local tags=initial-upload-closes-no-bugs,unreleased-changes
+  [[ $1 == trixie ]] || tags+=,newer-standards-version
   [[ $upstream_version == "$release_version" ]] || tags+=,package-has-long-file-name
   echo "--lintian-opt=--suppress-tags=$tags"
 }
@@ -261,7 +266,7 @@ build() {
   # shellcheck disable=SC2046  # one option a word
   (cd "$folder" && SBUILD_CONFIG=$project/cmake/sbuildrc sbuild --nolog \
     --chroot="$system" --dist="$(distribution "$release")" --build="$machine" \
-    --host="$architecture" --build-dir="$folder" \
+    --host="$architecture" --build-dir="$folder" --debbuildopt=-v0 \
     $(lintian_options "$release") "$@" "$(dsc "$release")") >"$folder.log" 2>&1 || {
     sed -n '/^Running lintian/,/^$/p' "$folder.log" >&2
     tail -n 40 "$folder.log" >&2
