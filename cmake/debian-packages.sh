@@ -139,10 +139,13 @@ file_version() { local version; version=$(debian_version "$1"); echo "${version#
 dsc() { echo "$out/source/${name}_$(file_version "$1").dsc"; }
 
 # Gives the changelog of the source tree $1 the version $2 for the
-# distribution $3, saying $4; a version lower than the last (a snapshot
-# before its release, a backport) is meant.
+# distribution $3, saying $4, dated now or at the time $5 (seconds since
+# 1970); a version lower than the last (a snapshot before its release, a
+# backport) is meant.
 new_entry() {
-  (cd "$1" && dch --force-bad-version --newversion "$2" --distribution "$3" \
+  local clock=()
+  [[ -z ${5:-} ]] || clock=(faketime "@$5")
+  (cd "$1" && "${clock[@]}" dch --force-bad-version --newversion "$2" --distribution "$3" \
     --force-distribution "$4" 2>&1) | grep -v 'is less than\|^the current version' >&2 || true
   [[ $(dpkg-parsechangelog -l "$1/debian/changelog" -S Version) == "$2" ]] ||
     fail "dch could not give the changelog the version $2"
@@ -176,14 +179,15 @@ make_sources() {
     # dch gives the newest entry, while it is UNRELEASED, the new version.
     version=$(debian_version trixie)
     if [[ $version != "$entry_version" ]]; then
-      new_entry "$tree" "$version" UNRELEASED "Snapshot of commit $(head_field %H)."
+      new_entry "$tree" "$version" UNRELEASED "Snapshot of commit $(head_field %H)." \
+        "$(head_field %ct)"
     fi
-    # The backport is of what unstable has: its own entry on top of that
-    # one, released there; its .changes holds both (build(): -v0, every
-    # entry).
+    # The backport is of what unstable has: its own entry, of now, on top
+    # of that one, released there as it stands; its .changes holds both
+    # (build(): -v0, every entry). A snapshot's own entry has its commit's
+    # date (faketime), older than the backport's.
     if [[ $release == bookworm ]]; then
-      (cd "$tree" && EDITOR=true VISUAL=true dch --release --no-force-save-on-release \
-        --distribution unstable --force-distribution 2>/dev/null)
+      sed -i '1s/) UNRELEASED;/) unstable;/' "$tree/debian/changelog"
       new_entry "$tree" "$version~bpo12+1" bookworm-backports "Rebuild for bookworm-backports."
     fi
     (cd "$out/source" && dpkg-source --build "$name-$upstream_version" >/dev/null)

@@ -87,7 +87,7 @@ packages=(
   git                             # the .zip's time: the last commit's
   mmdebstrap                      # clean systems of either release
   dpkg-dev sbuild uidmap          # the Debian package, built in one
-  devscripts                      # git deborig, dch, hardening-check
+  devscripts faketime             # git deborig, dch (a snapshot's date), hardening-check
   blhc                            # its build log's flags checked
   piuparts                        # installed, removed and purged in one
 )
