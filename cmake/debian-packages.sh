@@ -20,8 +20,9 @@
 # files, and arch-indep, giving none (cmake/debian-rebuilds.sh);
 # cross-built for the others (the cross and nocheck profiles). The
 # release's own lintian, pedantic, checks each build (cmake/sbuildrc);
-# blhc its log; hardening-check its programs. sbuild then tests the native
-# build as installed: autopkgtest (debian/tests) and, as root, piuparts.
+# blhc its log; hardening-check its programs. The native build is then
+# tested as installed: autopkgtest (debian/tests), run by sbuild, and, as
+# root, piuparts.
 #   bash cmake/debian-packages.sh [--release R]... [--arch A]...
 #   bash cmake/debian-packages.sh --source-only
 #   bash cmake/debian-packages.sh --mark-release
@@ -281,6 +282,23 @@ build() {
   echo "debian-packages: $release $architecture: built, passed lintian and blhc in $((SECONDS - started)) s"
 }
 
+# piuparts, as root, over the .deb built for this machine: installed,
+# removed and purged in the clean system of release $1, nothing left
+# behind. Given the .deb, not the .changes that sbuild's --run-piuparts
+# hands it: with that, piuparts installs through a package of its own that
+# depends on ours, which apt cannot find.
+check_piuparts() {
+  local release=$1 started=$SECONDS
+  piuparts --basetgz="$out/$release/tested.tar.gz" --distribution="$release" \
+    --mirror="$(debian_mirror) main" --warn-on-others \
+    "$out/$release/$machine/${name}_$(file_version "$release")_$machine.deb" \
+    >"$out/$release/piuparts.log" 2>&1 || {
+    tail -n 30 "$out/$release/piuparts.log" >&2
+    fail "$release: piuparts failed (log: $out/$release/piuparts.log)"
+  }
+  echo "debian-packages: $release: piuparts passed in $((SECONDS - started)) s"
+}
+
 # reprotest, in a clean system of release $1 made for it and thrown away
 # after: that release's source package built twice, the second time with
 # every variation of reprotest's defaults that such a system can give, to
@@ -358,13 +376,7 @@ for release in "${releases[@]}"; do
     if [[ $architecture == "$machine" ]]; then
       tests=(--run-autopkgtest --autopkgtest-root-arg=
         "--autopkgtest-opts=-- unshare --release $release --arch $machine --tarball $tested")
-      if [[ $(id -u) -eq 0 ]]; then
-        # With root's PATH: sbuild's has no /usr/sbin, where chroot is.
-        tests+=(--run-piuparts --piuparts-root-arg=env
-          --piuparts-root-arg=PATH=/usr/sbin:/usr/bin:/sbin:/bin
-          "--piuparts-opts=--basetgz=$tested.gz --distribution=$release --warn-on-others"
-          "--piuparts-opt=--mirror=$(debian_mirror) main")
-      else
+      if [[ $(id -u) -ne 0 ]]; then
         echo "debian-packages: $release: no piuparts, which runs as root only"
       fi
       build "$release" "$system" "$architecture" "$out/$release/$architecture" \
@@ -374,6 +386,7 @@ for release in "${releases[@]}"; do
         --profiles=cross,nocheck
     fi
     check_hardening "$release" "$architecture"
+    [[ $architecture != "$machine" || $(id -u) -ne 0 ]] || check_piuparts "$release"
   done
   [[ " ${architectures[*]} " != *" $machine "* ]] || check_reproducible "$release"
   rm -f "$system" "$tested" "$tested.gz"
