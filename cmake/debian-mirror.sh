@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts beside it: where this machine gets Debian from.
 
 # Prints the first URI of apt's sources (.sources files, or sources.list)

@@ -38,6 +38,7 @@
 # /etc/subgid) for sbuild's namespaces; cmake/setup.sh gives them to root.
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=cmake/debian-mirror.sh
 source "$project/cmake/debian-mirror.sh"
 
 fail() {
