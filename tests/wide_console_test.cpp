@@ -63,6 +63,7 @@ TEST(wide_console, reads_what_was_typed_as_the_programs_bytes) {
       {{u"Ana\r\n", u"\x1A\r\n"}, "[Ana\n]$"},
       {{u"Ana\r", u"\n\x1A"}, "[Ana\n]$"},  // after the LF of a split CR LF
       {{u"a\x1A" u"b\r"}, "[a\x1A" "b\n]$"},  // mid-line, it is a character
+      {{u"ab", u"\x1A\r"}, "[ab][\x1A\n]$"},    // also at the start of a read
       {{u"Bego\u00F1a \u20AC\r"}, "[Bego\xF1" "a \x80\n]$"},
       {{u"\U0001F600!\r"}, "[?!\n]$"},     // a surrogate pair: one character
       {{std::u16string(u"\xD800x\r", 3)}, "[?x\n]$"},  // half a pair alone
