@@ -163,11 +163,26 @@ void show_help(const help& about) {
   print(out, "\n");
 }
 
+// Names an argument that is no option, with a pointer to --help, and gives
+// the exit status for it.
+int refuse(const char* argument) {
+  start_message();
+  print(standard_error, "\xAB", typed{argument}, "\xBB no es ninguna opci\xF3n (v\xE9" "ase \xAB",
+        typed{program_name}, " --help\xBB)");
+  end_message();
+  return 2;
+}
+
 }  // namespace
 
 std::optional<int> answer_command_line(int argc, const char* const* argv,
                                        const help& about) {
   if (argc < 2) return std::nullopt;
+  // The first "--" ends the options; the programs take no operand after it.
+  if (std::string_view{argv[1]} == "--") {
+    if (argc == 2) return std::nullopt;
+    return refuse(argv[2]);
+  }
   const std::string_view argument = argv[1];
   const std::string_view own_help = platform::own_help_option();
   const bool asks_for_help =
@@ -181,11 +196,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv,
       show_version();
     return 0;
   }
-  start_message();
-  print(standard_error, "\xAB", typed{argv[1]}, "\xBB no es ninguna opci\xF3n (v\xE9" "ase \xAB",
-        typed{program_name}, " --help\xBB)");
-  end_message();
-  return 2;
+  return refuse(argv[1]);
 }
 
 void pause() {

@@ -34,8 +34,9 @@ struct help {
   const char* failed;     // what exit status 1 means
 };
 
-// Answers the command line, if there is one. With no argument it returns
-// nothing, and the dialogue begins. --help, --version (and on Windows /?)
+// Answers the command line, if there is one. With no argument, or with
+// only "--", which ends the options, it returns nothing, and the dialogue
+// begins. --help, --version (and on Windows /?)
 // are answered on standard output, in the locale's character set; any
 // other argument is named on standard error, with a pointer to --help.
 // Returns the exit status to end with: 0 for an answer, 2 for a wrong

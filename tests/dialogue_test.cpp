@@ -124,8 +124,7 @@ std::string in_plain_ascii(std::string utf8) {
 }
 
 // `program` started with `arguments`.
-command with_arguments(command program,
-                       std::initializer_list<const char*> arguments) {
+command with_arguments(command program, const std::vector<const char*>& arguments) {
   program.insert(program.end(), arguments.begin(), arguments.end());
   return program;
 }
@@ -186,6 +185,10 @@ TEST(command_line, help_and_version) {
     EXPECT_EQ(answered.out, message_as_written(a.utf8)) << a.argument;
     EXPECT_EQ(answered.err, "");
     EXPECT_EQ(answered.status, 0);
+    // An option before "--" is still an option.
+    const auto before_the_end = run(with_arguments(a.program, {a.argument, "--"}), "3\n");
+    EXPECT_EQ(before_the_end.out, answered.out) << a.argument;
+    EXPECT_EQ(before_the_end.status, 0);
     if (testing_windows_programs()) {
       if (std::string_view(a.argument) == "--help") {
         const auto asked = run(with_arguments(a.program, {"/?"}), "3\n");
@@ -203,24 +206,49 @@ TEST(command_line, help_and_version) {
 }
 
 // Any other argument: one line on standard error that names it and points
-// to --help, status 2, and nothing asked.
+// to --help, status 2, and nothing asked. After "--", which ends the
+// options, any argument is an operand, and the programs take none.
 TEST(command_line, refuses_what_is_no_option) {
-  std::vector<const char*> wrong = {"--helps", "--HELP", "-h", "--", "-", "", "help",
-                                    "--version=1", "s\xC3\xAD"};
-  if (!testing_windows_programs()) wrong.push_back("/?");
+  struct refused {
+    std::vector<const char*> arguments;
+    const char* named;
+  };
+  std::vector<refused> wrong;
+  for (const char* argument : {"--helps", "--HELP", "-h", "-", "", "help", "--version=1",
+                               "s\xC3\xAD"})
+    wrong.push_back({{argument, "--help"}, argument});
+  if (!testing_windows_programs()) wrong.push_back({{"/?", "--help"}, "/?"});
+  wrong.push_back({{"--", "x"}, "x"});
+  wrong.push_back({{"--", "--help"}, "--help"});
+  wrong.push_back({{"--", "--", "x"}, "--"});
   for (const auto& [program, name] : {std::pair{lightest_woman, "lightest_woman"},
                                       {random_diagonal, "random_diagonal"}}) {
-    for (const char* argument : wrong) {
-      const auto result = run(with_arguments(program, {argument, "--help"}), "3\n");
-      EXPECT_EQ(result.out, "") << argument;
+    for (const auto& [arguments, named] : wrong) {
+      const auto result = run(with_arguments(program, arguments), "3\n");
+      EXPECT_EQ(result.out, "") << named;
       // The argument as typed: in UTF-8, and in Windows-1252 to a Windows
       // program.
-      EXPECT_EQ(result.err, message_as_written(std::string(name) + ": «" + argument +
+      EXPECT_EQ(result.err, message_as_written(std::string(name) + ": «" + named +
                                                "» no es ninguna opción (véase «" +
                                                name + " --help»)\n"))
-          << argument;
-      EXPECT_EQ(result.status, 2) << argument;
+          << named;
+      EXPECT_EQ(result.status, 2) << named;
     }
+  }
+}
+
+// A lone "--" ends the options before there are any: the dialogue runs as
+// without it.
+TEST(command_line, a_lone_double_dash_leaves_the_dialogue_as_it_is) {
+  const std::string& survey = complete_surveys[0].answers;
+  for (const auto& [program, answers] :
+       {std::pair{lightest_woman, survey}, {random_diagonal, std::string{"0\n"}}}) {
+    const auto plain = run(program, answers);
+    const auto ended = run(with_arguments(program, {"--"}), answers);
+    EXPECT_NE(plain.out, "");
+    EXPECT_EQ(ended.out, plain.out);
+    EXPECT_EQ(ended.err, plain.err);
+    EXPECT_EQ(ended.status, plain.status);
   }
 }
 
