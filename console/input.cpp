@@ -1,6 +1,7 @@
 #include "input.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace console {
@@ -8,6 +9,9 @@ namespace {
 
 // Whether `c` is white space, as the C locale knows it.
 bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether `c` is a decimal digit.
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Bytes of text that `field` keeps, before its terminating NUL.
 std::size_t room_in(std::span<char> field) {
@@ -147,25 +151,24 @@ answer read_word(input& in, std::span<char> field) {
 answer read_int(input& in, std::int32_t& value) {
   if (!skip_space(in)) return answer::end_of_input;
   const int first = peek(in);
-  const bool negative = first == '-';
-  const std::size_t sign = negative || first == '+' ? 1 : 0;
+  const std::size_t sign = first == '-' || first == '+' ? 1 : 0;
   // Leading zeros change nothing: all but one are dropped, the sign moved
   // up over them, so that a number of any length is held in a few bytes.
   while (peek(in, sign) == '0' && peek(in, sign + 1) == '0') {
     if (sign != 0) in.buffer[in.start + 1] = in.buffer[in.start];
     ++in.start;
   }
-  // In 64 bits, one more digit cannot overflow what is already out of range.
-  const std::uint64_t limit = negative ? 0x80000000U : 0x7FFFFFFFU;
-  std::uint64_t magnitude = 0;
+  // Past one zero and ten more digits, a number is out of range, however
+  // long it goes on: it is not taken in further.
+  constexpr std::size_t digits_in_range = 11;
   std::size_t length = sign;  // bytes of the number so far
-  for (int c = peek(in, length); c >= '0' && c <= '9'; c = peek(in, length)) {
-    magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-    if (magnitude > limit) return answer::not_a_number;
-    ++length;
-  }
+  while (length - sign <= digits_in_range && is_digit(peek(in, length))) ++length;
   if (length == sign) return answer::not_a_number;
-  value = static_cast<std::int32_t>(negative ? 0U - magnitude : magnitude);
+  // from_chars takes a minus sign, not a plus; out of range, it fails.
+  const char* const number = in.buffer.data() + in.start;
+  if (std::from_chars(number + (first == '+' ? 1 : 0), number + length, value).ec !=
+      std::errc{})
+    return answer::not_a_number;
   consume(in, length);
   return answer::given;
 }

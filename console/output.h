@@ -1,6 +1,7 @@
 // Formatted output through one buffer, flushed only when asked to or full.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,8 @@ namespace console {
 using write_function = void (*)(void* context, const char* bytes,
                                 std::size_t count);
 
-// The least room an output buffer needs: any integer fits in it at once.
+// The least room an output buffer needs: any integer fits in it at once,
+// "-2147483648" the longest.
 constexpr std::size_t output_buffer_minimum = 11;
 
 // How the program's own texts, written in Windows-1252, reach a stream.
@@ -87,20 +89,10 @@ inline void put(output& out, typed answer) {
 
 // Adds a signed decimal integer, as "%d" writes it.
 inline void put(output& out, std::int32_t number) {
-  // In unsigned arithmetic, the most negative number has a magnitude too.
-  auto magnitude = static_cast<std::uint32_t>(number);
-  if (number < 0) magnitude = 0U - magnitude;
-  std::size_t length = number < 0 ? 2 : 1;  // the sign and the first digit
-  for (std::uint64_t power = 10; power <= magnitude; power *= 10) ++length;
-  if (length > out.buffer.size() - out.used) flush(out);
-  // The digits go straight into the buffer, from the last one back.
-  char* at = out.buffer.data() + out.used + length;
-  do {
-    *--at = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (number < 0) *--at = '-';
-  out.used += length;
+  if (out.buffer.size() - out.used < output_buffer_minimum) flush(out);
+  char* const at = out.buffer.data() + out.used;
+  const char* const end = std::to_chars(at, at + output_buffer_minimum, number).ptr;
+  out.used += static_cast<std::size_t>(end - at);
 }
 
 // What `print` takes: the parts that a `put` above adds.
