@@ -91,8 +91,8 @@ inline void put(output& out, typed answer) {
 inline void put(output& out, std::int32_t number) {
   if (out.buffer.size() - out.used < output_buffer_minimum) flush(out);
   char* const at = out.buffer.data() + out.used;
-  const char* const end = std::to_chars(at, at + output_buffer_minimum, number).ptr;
-  out.used += static_cast<std::size_t>(end - at);
+  const char* const past = std::to_chars(at, at + output_buffer_minimum, number).ptr;
+  out.used += static_cast<std::size_t>(past - at);
 }
 
 // What `print` takes: the parts that a `put` above adds.
