@@ -18,7 +18,7 @@ set_tests_properties(windows.console_executables PROPERTIES TIMEOUT 60)
 # What `cmake --install` and `cpack -G ZIP` ship, and the same commit built
 # twice to the same .zip and .exe files, byte for byte.
 add_shipping_test(windows.shipping windows "-DCPACK=${CMAKE_CPACK_COMMAND}"
-  "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DHOLDER=${holder}"
+  "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DHOLDER=${release_copyright}"
   "-DPACKAGE=${release_package}")
 add_test(NAME windows.reproducible
   COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"

@@ -14,10 +14,6 @@
 
 include(GNUInstallDirs)
 
-# The licence's holder, from LICENSE.
-file(STRINGS LICENSE holder REGEX "^Copyright \\(c\\) ")
-string(REGEX REPLACE "^Copyright \\(c\\) " "" holder "${holder}")
-
 if(NOT WIN32)
   install(TARGETS lightest_woman random_diagonal
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
