@@ -10,10 +10,11 @@
 # VERSION~gitDATE.HASH before (DATE and HASH: HEAD's). git deborig makes
 # its orig tarball.
 #
-# Two source packages: unstable's, with debian/changelog as it is (a
-# snapshot gets an entry of its own on top), built in Debian 13; and
-# bookworm-backports', with a backport entry (~bpo12+1) on top of that,
-# built in Debian 12. For each release, in a clean system that mmdebstrap
+# A source package for each release that cmake/common.sh names: for the
+# newest (Debian 13), unstable's, with debian/changelog as it is (a
+# snapshot gets an entry of its own on top); for each older one, its
+# backports' (bookworm-backports), with a backport entry (~bpo12+1) on top
+# of that. For each release, in a clean system that mmdebstrap
 # makes from the machine's own mirror, sbuild builds the .deb files: for
 # this machine's architecture with the tests run at build time, then again
 # in the same tree, with nocheck and arch-only, each giving the same .deb
@@ -26,8 +27,10 @@
 #   bash cmake/debian-packages.sh [--release R]... [--arch A]...
 #   bash cmake/debian-packages.sh --source-only
 #   bash cmake/debian-packages.sh --mark-release
-#     --release       bookworm or trixie (default: both)
-#     --arch          amd64, arm64, armhf or i386 (default: all four)
+#     --release       one of the releases that cmake/common.sh names
+#                     (default: each)
+#     --arch          this machine's architecture, or one of the Linux
+#                     presets' (linux-ARCH, CMakePresets.json) (default: each)
 #     --source-only   the source packages alone
 #     --mark-release  tags HEAD's upstream tree as the release that
 #                     cmake/release.cmake records (upstream/VERSION)
@@ -37,14 +40,10 @@
 # user who runs it needs ranges of subordinate ids (/etc/subuid,
 # /etc/subgid) for sbuild's namespaces; cmake/setup.sh gives them to root.
 set -euo pipefail
+script=debian-packages
 project=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=cmake/debian-mirror.sh
-source "$project/cmake/debian-mirror.sh"
-
-fail() {
-  echo "debian-packages: $*" >&2
-  exit 1
-}
+# shellcheck source=cmake/common.sh
+. "$project/cmake/common.sh"
 
 releases=()
 architectures=()
@@ -56,19 +55,24 @@ while [[ $# -gt 0 ]]; do
     --arch) architectures+=("${2:?}"); shift ;;
     --source-only) source_only=yes ;;
     --mark-release) mark_release=yes ;;
-    *) fail "usage: bash cmake/debian-packages.sh [--release R]... [--arch A]... | --source-only | --mark-release" ;;
+    *) usage "bash cmake/debian-packages.sh [--release R]... [--arch A]... | --source-only | --mark-release" ;;
   esac
   shift
 done
-[[ ${#releases[@]} -gt 0 ]] || releases=(bookworm trixie)
-[[ ${#architectures[@]} -gt 0 ]] || architectures=(amd64 arm64 armhf i386)
+[[ ${#releases[@]} -gt 0 ]] || read -ra releases <<<"$debian_releases"
+[[ ${#architectures[@]} -gt 0 ]] || mapfile -t architectures < <(debian_architectures)
+for release in "${releases[@]}"; do
+  is_debian_release "$release" || fail "no release '$release': one of $debian_releases"
+done
+# The newest release takes unstable's package, the others its backport.
+newest=${debian_releases##* }
 machine=$(dpkg --print-architecture)
 out=$project/build/debian
 repository=$project
 git() { command git -C "$repository" "$@"; }
 
 # The release, as cmake/release.cmake records it.
-release_version=$(sed -n 's/^set(release_version \([^)]*\))$/\1/p' "$project/cmake/release.cmake")
+release_version=$(release_fact version)
 [[ -n $release_version ]] || fail "cmake/release.cmake records no release_version"
 tag=upstream/$release_version
 
@@ -95,10 +99,10 @@ if [[ $mark_release == yes ]]; then
   if tagged "$tag"; then
     holds "$tag" "$upstream" ||
       fail "$tag holds another tree: a new release needs a new version in cmake/release.cmake"
-    echo "debian-packages: $tag marks this tree already"
+    say "$tag marks this tree already"
   else
     git tag -a -m "Release $release_version" "$tag" "$upstream"
-    echo "debian-packages: $tag made; push it with the commit"
+    say "$tag made; push it with the commit"
   fi
   exit 0
 fi
@@ -126,16 +130,16 @@ maintainer=$(sed -n 's/^Maintainer: //p' "$project/debian/control")
 export DEBFULLNAME=${maintainer% <*} DEBEMAIL=${maintainer##*<}
 DEBEMAIL=${DEBEMAIL%>}
 
-# The source package of `release`: its Debian version, and its .dsc.
+# The source package of release $1: its Debian version, and its .dsc.
 debian_version() {
   local version=$entry_version
   [[ $upstream_version == "$release_version" ]] ||
     version=${entry_version%%"$release_version"*}$upstream_version-1
-  [[ $1 == trixie ]] || version+="~bpo12+1"
+  [[ $1 == "$newest" ]] || version+="~bpo$(debian_release_number "$1")+1"
   echo "$version"
 }
 # The distribution that its changelog names for its .changes.
-distribution() { if [[ $1 == trixie ]]; then echo trixie; else echo bookworm-backports; fi; }
+distribution() { if [[ $1 == "$newest" ]]; then echo "$1"; else echo "$1-backports"; fi; }
 # Its files' version: without the epoch, as Debian names files.
 file_version() { local version; version=$(debian_version "$1"); echo "${version#*:}"; }
 dsc() { echo "$out/source/${name}_$(file_version "$1").dsc"; }
@@ -172,14 +176,14 @@ make_sources() {
   (cd "$clone" && command git deborig --version="$upstream_version-1" "$from" >/dev/null)
   orig=$out/source/${name}_$upstream_version.orig.tar.xz
   [[ -f $orig ]] || fail "git deborig made no $orig"
-  echo "debian-packages: upstream $upstream_version: ${orig##*/}"
+  say "upstream $upstream_version: ${orig##*/}"
   for release in "${releases[@]}"; do
     tree=$out/source/$name-$upstream_version
     rm -rf "$tree"
     tar --extract --file "$orig" --directory "$out/source"
     cp -R "$clone/debian" "$tree/debian"
     # dch gives the newest entry, while it is UNRELEASED, the new version.
-    version=$(debian_version trixie)
+    version=$(debian_version "$newest")
     if [[ $version != "$entry_version" ]]; then
       new_entry "$tree" "$version" UNRELEASED "Snapshot of commit $(head_field %H)." \
         "$(head_field %ct)"
@@ -188,13 +192,14 @@ make_sources() {
     # of that one, released there as it stands; its .changes holds both
     # (build(): -v0, every entry). A snapshot's own entry has its commit's
     # date (faketime), older than the backport's.
-    if [[ $release == bookworm ]]; then
+    if [[ $release != "$newest" ]]; then
       sed -i '1s/) UNRELEASED;/) unstable;/' "$tree/debian/changelog"
-      new_entry "$tree" "$version~bpo12+1" bookworm-backports "Rebuild for bookworm-backports."
+      new_entry "$tree" "$(debian_version "$release")" "$(distribution "$release")" \
+        "Rebuild for $(distribution "$release")."
     fi
     (cd "$out/source" && dpkg-source --build "$name-$upstream_version" >/dev/null)
     rm -rf "$tree"
-    echo "debian-packages: $release: $(dsc "$release")"
+    say "$release: $(dsc "$release")"
   done
   rm -rf "$clone"
 }
@@ -231,7 +236,7 @@ check_hardening() {
   [[ $(grep -c "Immediate binding: yes" <<<"$said") -eq 2 ]] ||
     fail "$release $architecture: the programs are not bound at start-up: $said"
   rm -rf "$unpacked"
-  echo "debian-packages: $release $architecture: hardened as Debian's programs are"
+  say "$release $architecture: hardened as Debian's programs are"
 }
 
 # Checks that the record above holds for the release's own /usr/bin/ls, in
@@ -255,7 +260,7 @@ check_record() {
 # file names longer than lintian likes for a CD.
 lintian_options() {  # release
   local tags=initial-upload-closes-no-bugs,unreleased-changes
-  [[ $1 == trixie ]] || tags+=,newer-standards-version
+  [[ $1 == "$newest" ]] || tags+=,newer-standards-version
   [[ $upstream_version == "$release_version" ]] || tags+=,package-has-long-file-name
   echo "--lintian-opt=--suppress-tags=$tags"
 }
@@ -268,7 +273,7 @@ build() {
   shift 4
   rm -rf "$folder"
   mkdir -p "$folder"
-  echo "debian-packages: $release $architecture: building (log: $folder.log)"
+  say "$release $architecture: building (log: $folder.log)"
   # shellcheck disable=SC2046  # one option a word
   (cd "$folder" && SBUILD_CONFIG=$project/cmake/sbuildrc sbuild --nolog \
     --chroot="$system" --dist="$(distribution "$release")" --build="$machine" \
@@ -280,7 +285,7 @@ build() {
   }
   blhc --buildd --all "$folder.log" ||
     fail "$release $architecture: blhc finds the build flags wanting (log: $folder.log)"
-  echo "debian-packages: $release $architecture: built, passed lintian and blhc in $((SECONDS - started)) s"
+  say "$release $architecture: built, passed lintian and blhc in $((SECONDS - started)) s"
 }
 
 # piuparts, as root, over the .deb built for this machine: installed,
@@ -297,7 +302,7 @@ check_piuparts() {
     tail -n 30 "$out/$release/piuparts.log" >&2
     fail "$release: piuparts failed (log: $out/$release/piuparts.log)"
   }
-  echo "debian-packages: $release: piuparts passed in $((SECONDS - started)) s"
+  say "$release: piuparts passed in $((SECONDS - started)) s"
 }
 
 # reprotest, in a clean system of release $1 made for it and thrown away
@@ -336,7 +341,7 @@ check_reproducible() {
     fail "$release: reprotest found the package built otherwise the second time, or could not build it (log: $work.log)"
   }
   rm -rf "$work"
-  echo "debian-packages: $release: reprotest built it twice to the same .deb files in $((SECONDS - started)) s"
+  say "$release: reprotest built it twice to the same .deb files in $((SECONDS - started)) s"
 }
 
 for tool in sbuild mmdebstrap git-deborig dch blhc hardening-check; do
@@ -347,12 +352,8 @@ make_sources
 [[ $source_only == no ]] || exit 0
 
 for release in "${releases[@]}"; do
-  case $release in
-    bookworm | trixie) ;;
-    *) fail "no release '$release': bookworm or trixie" ;;
-  esac
-  mapfile -t sources < <(debian_sources "$release")
-  [[ ${#sources[@]} -gt 0 ]] || fail "found no Debian mirror among apt's sources"
+  sources_text=$(debian_sources "$release")
+  mapfile -t sources <<<"$sources_text"
   system=$out/$release/system.tar.zst
   tested=$out/$release/tested.tar
   mkdir -p "$out/$release"
@@ -370,7 +371,7 @@ for release in "${releases[@]}"; do
     "$release" "$tested" "${sources[@]}" ||
     fail "mmdebstrap could not make a clean $release to test in"
   gzip --fast --force --keep "$tested"
-  echo "debian-packages: clean $release systems made in $((SECONDS - started)) s"
+  say "clean $release systems made in $((SECONDS - started)) s"
   check_record "$release" "$system"
 
   for architecture in "${architectures[@]}"; do
@@ -378,7 +379,7 @@ for release in "${releases[@]}"; do
       tests=(--run-autopkgtest --autopkgtest-root-arg=
         "--autopkgtest-opts=-- unshare --release $release --arch $machine --tarball $tested")
       if [[ $(id -u) -ne 0 ]]; then
-        echo "debian-packages: $release: no piuparts, which runs as root only"
+        say "$release: no piuparts, which runs as root only"
       fi
       build "$release" "$system" "$architecture" "$out/$release/$architecture" \
         "--finished-build-commands=cd %p && sh cmake/debian-rebuilds.sh" "${tests[@]}"
@@ -392,4 +393,4 @@ for release in "${releases[@]}"; do
   [[ " ${architectures[*]} " != *" $machine "* ]] || check_reproducible "$release"
   rm -f "$system" "$tested" "$tested.gz"
 done
-echo "debian-packages: done: $out"
+say "done: $out"

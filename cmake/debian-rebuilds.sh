@@ -7,18 +7,19 @@
 # all package (so dpkg-buildpackage -A, whose .buildinfo would be empty,
 # is run as its debian/rules targets).
 set -eu
+script=debian-rebuilds
+project=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=cmake/common.sh
+. "$project/cmake/common.sh"
 first=$(mktemp -d)
 cp ../*.deb ../*.changes ../*.buildinfo "$first"
 
 # Checks that the .deb files beside the tree are the first build's.
 same_as_first() {
   for deb in "$first"/*.deb; do
-    cmp "$deb" "../${deb##*/}" || {
-      echo "debian-rebuilds: ${deb##*/} differs when $1" >&2
-      exit 1
-    }
+    cmp "$deb" "../${deb##*/}" || fail "${deb##*/} differs when $1"
   done
-  echo "debian-rebuilds: $1: the same .deb files"
+  say "$1: the same .deb files"
 }
 
 dpkg-buildpackage --no-sign --build=binary
@@ -33,11 +34,8 @@ rm ../*.deb
 debian/rules clean
 debian/rules build-indep
 debian/rules binary-indep
-if ls ../*.deb >/dev/null 2>&1; then
-  echo "debian-rebuilds: an arch-indep build made .deb files" >&2
-  exit 1
-fi
-echo "debian-rebuilds: built arch-indep: nothing, as there is no Architecture: all package"
+if ls ../*.deb >/dev/null 2>&1; then fail "an arch-indep build made .deb files"; fi
+say "built arch-indep: nothing, as there is no Architecture: all package"
 debian/rules clean
 cp "$first"/* ..
 rm -rf "$first"

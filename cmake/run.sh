@@ -5,20 +5,20 @@
 # It needs cmake, a C++20 compiler, and ninja or make; where one is missing
 # it says so in one line that names the Debian package to install.
 set -eu
-cd "$(dirname "$0")/.."
+script=run
+project=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=cmake/common.sh
+. "$project/cmake/common.sh"
+cd "$project"
 
 # Stops with one line that says what is missing and where to get it.
 missing() {
-  echo "run: $1 is missing: install the Debian package $2 (sudo apt-get install $2)" >&2
-  exit 1
+  fail "$1 is missing: install the Debian package $2 (sudo apt-get install $2)"
 }
 
 case "${1:-}" in
   lightest_woman | random_diagonal) program=$1 ;;
-  *)
-    echo "usage: sh cmake/run.sh lightest_woman|random_diagonal" >&2
-    exit 2
-    ;;
+  *) usage "sh cmake/run.sh lightest_woman|random_diagonal" ;;
 esac
 
 command -v cmake >/dev/null || missing cmake cmake
@@ -39,7 +39,6 @@ log=build/programs.log
 mkdir -p build
 if ! { cmake --preset programs && cmake --build --preset programs; } >"$log" 2>&1; then
   cat "$log" >&2
-  echo "run: the build failed; its output is above and in $log" >&2
-  exit 1
+  fail "the build failed; its output is above and in $log"
 fi
 exec "build/programs/$program"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 (bookworm) or 13 (trixie) machine for the tests: the
-# packages they need, the cross compilers and qemu-user of the Linux builds
-# for other processors, what running 32-bit Windows programs takes (32-bit
-# wine), and Debian's tools that build and test the Debian package
-# (cmake/debian-packages.sh). Each step is skipped
-# when it is already in place. On a release it does not know, it says so
-# and changes nothing.
+# Sets up a machine of one of the Debian releases that cmake/common.sh
+# names for the tests: the Debian package's own build dependencies
+# (debian/control, installed by apt-get build-dep), the rest of the
+# packages that the tests need, the cross compilers and qemu-user of the
+# Linux builds for other processors (CMakePresets.json), what running
+# 32-bit Windows programs takes (32-bit wine), and Debian's tools that
+# build and test the Debian package (cmake/debian-packages.sh). Each step
+# is skipped when it is already in place. On a release it does not know,
+# it says so and changes nothing.
 #
 # Beyond installing packages, it changes the machine in these ways, each
 # listed by --missing before it is made:
@@ -15,15 +17,17 @@
 #   autopkgtest recent enough; Debian 13's own serve;
 # - the user who builds the Debian packages (the one who called sudo, else
 #   root) gets ranges of subordinate user and group ids (/etc/subuid,
-#   /etc/subgid), where it has none, for sbuild's and autopkgtest's
-#   namespaces;
+#   /etc/subgid, made where missing), where it has none, for sbuild's and
+#   autopkgtest's namespaces;
 # - only where the kernel cannot run a 32-bit program itself, as on virtual
 #   machines whose hypervisor refuses 32-bit code, qemu-i386 is registered
 #   with the kernel's binfmt_misc for i386 programs (binfmt-support's
-#   update-binfmts), and binfmt_misc is mounted if it is not. A machine that
-#   runs them natively is left as it is. With SETUP_KERNEL=leave in the
-#   environment (cmake/in-debian.sh sets it), nothing is registered: a
-#   registration already there serves, and without one, setup stops.
+#   update-binfmts, in the project's name), and binfmt_misc is mounted if
+#   it is not. A machine that runs them natively is left as it is. A
+#   registration that this script once made under an older name is
+#   removed. With SETUP_KERNEL=leave in the environment (cmake/in-debian.sh
+#   sets it), nothing is registered: a registration already there serves,
+#   and without one, setup stops.
 #
 #   setup.sh [--native]            as root: do what is missing
 #   setup.sh --missing [--native]  as anyone: list what is missing, one line
@@ -33,7 +37,10 @@
 # the fuzzers, the coverage report, the static analysis or the Debian
 # package.
 set -euo pipefail
-source "$(dirname "$0")/debian-mirror.sh"
+script=setup
+project=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=cmake/common.sh
+. "$project/cmake/common.sh"
 
 missing_only=no
 native_only=no
@@ -41,10 +48,7 @@ for argument in "$@"; do
   case $argument in
     --missing) missing_only=yes ;;
     --native) native_only=yes ;;
-    *)
-      echo "usage: setup.sh [--missing] [--native]" >&2
-      exit 2
-      ;;
+    *) usage "setup.sh [--missing] [--native]" ;;
   esac
 done
 
@@ -53,26 +57,19 @@ done
 # for, and takes some 50 s a run, and its autopkgtest (5.28) has no
 # unshare runner; its backports suite has qemu-user 10.0 and autopkgtest
 # 5.49, as Debian 13 has itself.
-release=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
-case $release in
-  bookworm) recent_suite=bookworm-backports ;;
-  trixie) recent_suite="" ;;
-  *)
-    echo "setup: this system is '$(sed -n 's/^PRETTY_NAME=//p' /etc/os-release 2>/dev/null | tr -d '"')'," \
-      "not Debian 12 (bookworm) or 13 (trixie), the releases this script knows: nothing was changed" >&2
-    exit 1
-    ;;
-esac
+release=$(machine_release)
+is_debian_release "$release" ||
+  fail "this system is '$(sed -n 's/^PRETTY_NAME=//p' /etc/os-release 2>/dev/null | tr -d '"')'," \
+    "not one of the Debian releases this script knows ($debian_releases): nothing was changed"
+recent_suite=""
+[[ $release != bookworm ]] || recent_suite=bookworm-backports
 
-# The Debian packages of the builds for this machine, with what each is
-# for; the same names in both releases, each release's default versions.
+# The builds for this machine need what the Debian package's build needs
+# (debian/control's Build-Depends, with build-essential: apt-get build-dep
+# installs them, dpkg-checkbuilddeps tells which are missing), and besides:
 native_packages=(
-  cmake ninja-build g++ clang     # the build, with both compilers
-  libgtest-dev libgmock-dev       # the tests
+  clang                           # the build with the other compiler
   libbenchmark-dev                # the console layer's micro-benchmarks
-  man-db                          # the manual pages render
-  valgrind                        # memcheck
-  locales                         # an ISO-8859-1 locale, made for a test
 )
 # The rest of the test command's.
 packages=(
@@ -81,23 +78,21 @@ packages=(
   wine64                          # both Windows builds' programs run under it
   libclang-rt-dev                 # sanitizers and libFuzzer for clang
   afl++                           # fuzzing the programs
-  clang-tidy cppcheck             # static analysis
+  clang-tidy cppcheck shellcheck  # static analysis
   gcovr                           # the coverage report
   stress-ng                       # both cores kept busy, to try the tests so
   git                             # the .zip's time: the last commit's
   mmdebstrap                      # clean systems of either release
-  dpkg-dev sbuild uidmap          # the Debian package, built in one
+  sbuild uidmap                   # the Debian package, built in one
   devscripts faketime             # git deborig, dch (a snapshot's date), hardening-check
   blhc                            # its build log's flags checked
   piuparts                        # installed, removed and purged in one
 )
-# The Linux builds for other processors: Debian's cross compilers, each
-# with its sysroot; their programs run under qemu-user (below), which the
-# tests name before each program (nothing is registered with the kernel
-# for them).
-cross_packages=(
-  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-)
+# The Linux builds for other processors (CMakePresets.json): Debian's cross
+# compilers, each with its sysroot; their programs run under qemu-user
+# (below), which the tests name before each program (nothing is registered
+# with the kernel for them).
+mapfile -t cross_packages < <(cross_builds | awk '{ print "g++-" $2 }')
 # The architectures whose packages dpkg takes besides the machine's own:
 # i386, for 32-bit wine.
 foreign_architectures=(i386)
@@ -120,18 +115,16 @@ kernel_changes=${SETUP_KERNEL:-change}
 builder=${SUDO_USER:-root}
 backports_source=/etc/apt/sources.list.d/backports.sources
 
-# The kernel's handler for i386 programs (32-bit ELF executables).
+# The kernel's handler for i386 programs (32-bit ELF executables), which
+# update-binfmts registers in the project's name.
 binfmt_dir=/proc/sys/fs/binfmt_misc
 handler=qemu-i386
 interpreter=/usr/bin/qemu-i386
 magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
 mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-
-# Stops with a line that says what failed.
-fail() {
-  echo "setup: $*" >&2
-  exit 1
-}
+binfmt_package=$(release_fact package)
+# The name that earlier versions of this script registered it in.
+old_binfmt_package=console-programs
 
 # Whether the package $1 is installed.
 installed() {
@@ -151,11 +144,28 @@ not_installed() {
   for package in "$@"; do installed "$package" || echo "$package"; done
 }
 
+# The build dependencies of debian/control that are not installed, as
+# dpkg-checkbuilddeps words them; all of them, in a word, where dpkg-dev,
+# which has it, is missing itself.
+unmet_build_dependencies() {
+  local said
+  if ! command -v dpkg-checkbuilddeps >/dev/null; then
+    echo "debian/control's Build-Depends"
+  elif ! said=$(dpkg-checkbuilddeps "$project/debian/control" 2>&1); then
+    sed -n 's/.*Unmet build dependencies: //p' <<<"$said"
+  fi
+}
+
 # Whether the suite of recent packages, where set, is among apt's sources.
 has_recent_suite() {
   [[ -z $recent_suite ]] ||
     grep -rqsE "^[^#]*[[:space:]]$recent_suite([[:space:]]|$)" \
       /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+
+# The package that update-binfmts holds the i386 handler for, if any.
+binfmt_holder() {
+  if [[ -r /var/lib/binfmts/$handler ]]; then sed -n 1p "/var/lib/binfmts/$handler"; fi
 }
 
 # Whether the i386 handler is registered with the kernel and enabled.
@@ -169,6 +179,19 @@ runs_32_bit() {
   timeout 120 "$wine32_loader" --version >/dev/null 2>&1
 }
 
+# The subordinate id files, /etc/subuid and /etc/subgid, that exist.
+subordinate_id_files() {
+  local file
+  for file in /etc/subuid /etc/subgid; do
+    if [[ -e $file ]]; then echo "$file"; fi
+  done
+}
+
+# Whether the builder has ranges of subordinate user and group ids.
+has_subordinate_ids() {
+  grep -qs "^$builder:" /etc/subuid && grep -qs "^$builder:" /etc/subgid
+}
+
 # What the recent packages still lack, one line each.
 missing_recent() {
   local package
@@ -176,11 +199,6 @@ missing_recent() {
   for package in $(not_installed "${recent_packages[@]}"); do
     echo "package $package${recent_suite:+ (from $recent_suite)}"
   done
-}
-
-# Whether the builder has ranges of subordinate user and group ids.
-has_subordinate_ids() {
-  grep -qs "^$builder:" /etc/subuid && grep -qs "^$builder:" /etc/subgid
 }
 
 # What running 32-bit programs through qemu still lacks, one line each.
@@ -194,7 +212,9 @@ missing_emulation() {
 # What is missing, one line each. Emulation is asked for only once wine32
 # is installed and the kernel cannot run it.
 missing() {
-  local package architecture
+  local package architecture unmet
+  unmet=$(unmet_build_dependencies)
+  [[ -z $unmet ]] || echo "build dependencies: $unmet"
   for package in $(not_installed "${native_packages[@]}"); do
     echo "package $package"
   done
@@ -208,6 +228,8 @@ missing() {
     foreign_architecture "$architecture" ||
       echo "the $architecture architecture in dpkg"
   done
+  [[ $(binfmt_holder) != "$old_binfmt_package" ]] ||
+    echo "binfmt_misc handler $handler: registered as $old_binfmt_package, to be $binfmt_package"
   if [[ -n $(not_installed "${i386_packages[@]}") ]]; then
     for package in $(not_installed "${i386_packages[@]}"); do echo "package $package"; done
   elif ! runs_32_bit; then
@@ -229,85 +251,91 @@ updated=no
 # apt-get update, once, before the first install.
 update_once() {
   [[ $updated == yes ]] && return
-  echo "setup: apt-get update"
+  say "apt-get update"
   apt-get update -q || fail "apt-get update failed"
   updated=yes
 }
 
-wanted=$(not_installed "${native_packages[@]}")
-if [[ -n $wanted ]]; then
+# Installs the packages after "--" that are missing, with apt-get's
+# options before it.
+apt_install() {
+  local options=() wanted=()
+  while [[ $1 != -- ]]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  mapfile -t wanted < <(not_installed "$@")
+  [[ ${#wanted[@]} -gt 0 ]] || return 0
   update_once
-  echo "setup: installing" $wanted
-  # shellcheck disable=SC2086  # one package a word
-  apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
+  say "installing ${wanted[*]}"
+  apt-get install -y -q "${options[@]}" "${wanted[@]}" ||
+    fail "apt-get install of ${wanted[*]} failed"
+}
+
+if [[ -n $(unmet_build_dependencies) ]]; then
+  update_once
+  say "installing the build dependencies of debian/control"
+  apt-get build-dep -y -q "$project" || fail "apt-get build-dep of debian/control failed"
 fi
+apt_install -- "${native_packages[@]}"
 if [[ $native_only == yes ]]; then
-  echo "setup: the machine has everything the builds for it need"
+  say "the machine has everything the builds for it need"
   exit 0
 fi
 
 for architecture in "${foreign_architectures[@]}"; do
   if ! foreign_architecture "$architecture"; then
-    echo "setup: adding the $architecture architecture"
+    say "adding the $architecture architecture"
     dpkg --add-architecture "$architecture" ||
       fail "dpkg --add-architecture $architecture failed"
     updated=no
   fi
 done
 
-wanted=$(not_installed "${packages[@]}" "${i386_packages[@]}")
-if [[ -n $wanted ]]; then
-  update_once
-  echo "setup: installing" $wanted
-  # shellcheck disable=SC2086  # one package a word
-  apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
-fi
+apt_install -- "${packages[@]}" "${i386_packages[@]}"
 
 # Adds the suite of recent packages, where set, to apt's sources, from the
 # same mirror as the machine's own Debian sources, and installs the recent
 # packages from it, each where missing.
 install_recent() {
+  local mirror
   if ! has_recent_suite; then
     mirror=$(debian_mirror)
     [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $recent_suite from"
-    echo "setup: adding $recent_suite from $mirror"
+    say "adding $recent_suite from $mirror"
     printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $recent_suite" \
       "Components: main" \
       "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
       >"$backports_source" || fail "could not write $backports_source"
     updated=no
   fi
-  wanted=$(not_installed "${recent_packages[@]}")
-  if [[ -n $wanted ]]; then
-    update_once
-    echo "setup: installing" $wanted "${recent_suite:+from $recent_suite}"
-    # shellcheck disable=SC2086
-    apt-get install -y -q --no-install-recommends ${recent_suite:+-t "$recent_suite"} $wanted ||
-      fail "apt-get install of $(echo $wanted) ${recent_suite:+from $recent_suite} failed"
-  fi
+  apt_install --no-install-recommends ${recent_suite:+-t "$recent_suite"} -- "${recent_packages[@]}"
 }
 
 # qemu-user among them, which the registration below needs.
 install_recent
 
+# A handler that an earlier version of this script registered under the
+# old name is registered anew, under the project's.
+if [[ $(binfmt_holder) == "$old_binfmt_package" ]]; then
+  say "removing $handler, registered as $old_binfmt_package"
+  update-binfmts --package "$old_binfmt_package" --remove "$handler" "$interpreter" ||
+    fail "update-binfmts could not remove $handler, registered as $old_binfmt_package"
+fi
+
 if runs_32_bit; then
-  echo "setup: 32-bit programs run here (natively, or through an emulator registered before): nothing to register"
+  say "32-bit programs run here (natively, or through an emulator registered before): nothing to register"
 else
-  echo "setup: $wine32_loader does not run here: running 32-bit programs through qemu"
+  say "$wine32_loader does not run here: running 32-bit programs through qemu"
   [[ $kernel_changes != leave ]] ||
     fail "32-bit programs do not run here, and registering $interpreter for them with the" \
       "kernel would outlive this clean system: run 'sudo bash cmake/setup.sh' on the machine" \
       "itself first, whose registration serves here too"
-  wanted=$(not_installed "${emulation_packages[@]}")
-  if [[ -n $wanted ]]; then
-    update_once
-    echo "setup: installing" $wanted
-    # shellcheck disable=SC2086
-    apt-get install -y -q $wanted || fail "apt-get install of $(echo $wanted) failed"
-  fi
+  apt_install -- "${emulation_packages[@]}"
 
   if [[ ! -e $binfmt_dir/register ]]; then
-    echo "setup: mounting binfmt_misc"
+    say "mounting binfmt_misc"
     mount -t binfmt_misc binfmt_misc "$binfmt_dir" ||
       fail "could not mount binfmt_misc at $binfmt_dir"
   fi
@@ -316,11 +344,11 @@ else
     # Registered after qemu is installed: the fix-binary flag pins the
     # interpreter as it is now. Wine's 32-bit loader restarts itself through
     # the kernel, so the registration is needed, not only qemu.
-    echo "setup: registering $interpreter for i386 programs"
+    say "registering $interpreter for i386 programs"
     [[ -x $interpreter ]] || fail "$interpreter is missing (package qemu-user)"
-    update-binfmts --package console-programs --remove "$handler" "$interpreter" \
+    update-binfmts --package "$binfmt_package" --remove "$handler" "$interpreter" \
       >/dev/null 2>&1 || true
-    update-binfmts --package console-programs --install "$handler" "$interpreter" \
+    update-binfmts --package "$binfmt_package" --install "$handler" "$interpreter" \
       --magic "$magic" --mask "$mask" --credentials yes --fix-binary yes ||
       fail "update-binfmts could not register $handler"
     handler_registered || fail "binfmt_misc handler $handler is not enabled"
@@ -329,21 +357,19 @@ else
 fi
 
 if ! has_subordinate_ids; then
-  # 65536 of each, past every range that either file gives already.
-  first=$(cat /etc/subuid /etc/subgid 2>/dev/null |
-    awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }')
-  echo "setup: giving $builder subordinate ids from $first"
+  # 65536 of each, past every range that either file gives already. A
+  # fresh system may have neither file, which usermod will not make.
+  mapfile -t id_files < <(subordinate_id_files)
+  first=$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' \
+    "${id_files[@]}" /dev/null)
+  for file in /etc/subuid /etc/subgid; do
+    [[ -e $file ]] || install -m 644 /dev/null "$file" || fail "could not make $file"
+  done
+  say "giving $builder subordinate ids from $first"
   usermod --add-subuids "$first-$((first + 65535))" \
     --add-subgids "$first-$((first + 65535))" "$builder" ||
     fail "usermod could not give $builder subordinate ids"
 fi
-wanted=$(not_installed "${cross_packages[@]}")
-if [[ -n $wanted ]]; then
-  update_once
-  echo "setup: installing" $wanted
-  # shellcheck disable=SC2086
-  apt-get install -y -q --no-install-recommends $wanted ||
-    fail "apt-get install of $(echo $wanted) failed"
-fi
+apt_install --no-install-recommends -- "${cross_packages[@]}"
 
-echo "setup: the machine has everything the tests need"
+say "the machine has everything the tests need"

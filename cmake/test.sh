@@ -5,19 +5,22 @@
 # that the work tree holds no file of root's:
 #   bash cmake/test.sh        (or: sudo bash cmake/test.sh)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+script="test"
+project=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=cmake/common.sh
+. "$project/cmake/common.sh"
+cd "$project"
 
 if ! bash cmake/setup.sh --missing >/dev/null; then
   if [[ $(id -u) -eq 0 ]]; then
     bash cmake/setup.sh
   elif command -v sudo >/dev/null; then
-    echo "test: setting up the machine, as root through sudo"
+    say "setting up the machine, as root through sudo"
     sudo bash cmake/setup.sh
   else
-    echo "test: the machine lacks what the tests need, and there is no sudo:" \
-      "run 'bash cmake/setup.sh' as root first" >&2
     bash cmake/setup.sh --missing >&2 || true
-    exit 1
+    fail "the machine lacks what the tests need (above), and there is no sudo:" \
+      "run 'bash cmake/setup.sh' as root first"
   fi
 fi
 

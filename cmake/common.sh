@@ -1,0 +1,116 @@
+# shellcheck shell=sh
+# What the project's shell scripts share: the Debian releases and the
+# architectures that the project is built for, the machine's Debian mirror,
+# and how a script reports and stops. A script sets `script`, its name in
+# what it says, and `project`, the project's folder, then sources this file
+# (POSIX sh, for the scripts run by sh and by bash alike):
+#   script=setup
+#   project=$(cd "$(dirname "$0")/.." && pwd)
+#   . "$project/cmake/common.sh"
+
+# Given by the script that sources this file.
+script=${script:?the script that sources common.sh names itself in script}
+project=${project:?the script that sources common.sh names the project in project}
+
+# The Debian releases that the project is built and tested on, oldest
+# first. The newest takes the package as Debian's unstable has it, the
+# others a backport of it.
+debian_releases="bookworm trixie"
+
+# The number of the Debian release $1, as its backports name it.
+debian_release_number() {
+  case $1 in
+    bookworm) echo 12 ;;
+    trixie) echo 13 ;;
+    *) return 1 ;;
+  esac
+}
+
+# The release's $1 (package, version or date), as cmake/release.cmake
+# records it.
+release_fact() {
+  sed -n "s/^set(release_$1 \\([^)]*\\))\$/\\1/p" "$project/cmake/release.cmake"
+}
+
+# Says what the script is doing, on a line of its own.
+say() { printf '%s: %s\n' "$script" "$*"; }
+
+# Stops with a line on standard error that says what failed.
+fail() {
+  printf '%s: %s\n' "$script" "$*" >&2
+  exit 1
+}
+
+# Stops with how the script is called, status 2.
+usage() {
+  printf 'usage: %s\n' "$*" >&2
+  exit 2
+}
+
+# Whether $1 is one of the releases.
+is_debian_release() {
+  case " $debian_releases " in
+    *" $1 "*) [ -n "$1" ] ;;
+    *) return 1 ;;
+  esac
+}
+
+# This machine's Debian release (its code name), or nothing.
+machine_release() {
+  sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"'
+}
+
+# The Linux builds for other processors, as CMakePresets.json has them: a
+# preset linux-ARCH (ARCH as Debian names it) whose toolchain file is
+# cmake/toolchains/TRIPLET.cmake (the GNU triplet of Debian's cross
+# compiler, g++-TRIPLET). Prints "ARCH TRIPLET" for each.
+cross_builds() {
+  awk -F'"' '
+    $2 == "name" { name = $4 }
+    $2 == "toolchainFile" && name ~ /^linux-/ {
+      triplet = $4
+      sub(/.*\//, "", triplet)
+      sub(/\.cmake$/, "", triplet)
+      print substr(name, 7), triplet
+    }' "$project/CMakePresets.json"
+}
+
+# The Debian architectures that the project is built for, this machine's
+# first, then those of the builds for other processors: a word each.
+debian_architectures() (
+  machine=$(dpkg --print-architecture)
+  echo "$machine"
+  cross_builds | awk -v machine="$machine" '$1 != machine { print $1 }'
+)
+
+# Prints the first URI of apt's sources (.sources files, or sources.list)
+# that is the Debian archive $1 (by default debian, the releases;
+# debian-security for their security updates); nothing where there is none.
+debian_mirror() (
+  archive=${1:-debian}
+  # Only the files there: awk stops at the first that it cannot open, as
+  # the pattern itself is where no .sources file exists.
+  set --
+  for file in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
+    if [ -r "$file" ]; then set -- "$@" "$file"; fi
+  done
+  [ $# -gt 0 ] || exit 0
+  awk -v archive="$archive" '
+    $1 == "URIs:" || $1 == "deb" {
+      for (i = 2; i <= NF; i++)
+        if ($i ~ ("/" archive "/?$")) { print $i; exit }
+    }' "$@"
+)
+
+# Prints the apt sources of the release $1 from this machine's mirrors, a
+# line each, as mmdebstrap takes them: the release, its updates and, where
+# the machine has a mirror of them, its security updates. Stops the script
+# where the machine has no Debian mirror.
+debian_sources() (
+  mirror=$(debian_mirror)
+  security=$(debian_mirror debian-security)
+  [ -n "$mirror" ] || fail "found no Debian mirror among apt's sources"
+  echo "deb $mirror $1 main"
+  echo "deb $mirror $1-updates main"
+  [ -z "$security" ] || echo "deb $security $1-security main"
+)
