@@ -6,6 +6,9 @@
 # Or runs only the workflows named, without the analysis (for the `default`
 # and `clang` ones, `setup.sh --native` is enough):
 #   cmake -DPRESETS="default;clang" -P cmake/check.cmake
+# Or only the static analysis, once the `clang` and `windows-x86` presets
+# are configured (it takes their compile commands):
+#   cmake -DANALYSIS_ONLY=ON -P cmake/check.cmake
 # Stops at the first that fails.
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
@@ -42,7 +45,9 @@ function(took what since)
 endfunction()
 
 # The workflows, as CMakePresets.json lists them, or those named.
-if(DEFINED PRESETS)
+if(ANALYSIS_ONLY)
+  set(presets "")
+elseif(DEFINED PRESETS)
   set(presets ${PRESETS})
 else()
   file(READ "${source_dir}/CMakePresets.json" preset_file)
@@ -72,7 +77,7 @@ endif()
 # machine, the `windows-x86` build's for Windows, through clang-tidy's
 # mingw-w64 target and that compiler's own C++ headers. cppcheck reads
 # every file, whatever the platform.
-message(STATUS "=== static analysis: clang-tidy and cppcheck")
+message(STATUS "=== static analysis: clang-tidy, cppcheck and shellcheck")
 string(TIMESTAMP start "%s")
 file(GLOB sources RELATIVE "${source_dir}"
   "${source_dir}/console/*.cpp" "${source_dir}/*/main.cpp")
@@ -113,5 +118,29 @@ run(cppcheck cppcheck --enable=warning,performance,portability,style
   ${check_level} --inline-suppr --error-exitcode=1 --std=c++20 --quiet
   --force -DRELEASE_PACKAGE=\"p\" -DRELEASE_VERSION=\"v\" -DRELEASE_COPYRIGHT=\"c\"
   -I console ${sources})
+
+# Every shell script, held to shellcheck's every level down to style: a
+# .sh file, or one that starts as a shell's script (#!), anywhere but in
+# the builds. Run from the top, where the scripts' "source=" paths start.
+file(GLOB top_level RELATIVE "${source_dir}" "${source_dir}/*" "${source_dir}/.ci")
+list(REMOVE_ITEM top_level build .git)
+set(scripts "")
+foreach(entry IN LISTS top_level)
+  if(IS_DIRECTORY "${source_dir}/${entry}")
+    file(GLOB_RECURSE files RELATIVE "${source_dir}" "${source_dir}/${entry}/*")
+  else()
+    set(files "${entry}")
+  endif()
+  foreach(file IN LISTS files)
+    file(READ "${source_dir}/${file}" start_of_file LIMIT 32)
+    if(file MATCHES "\\.sh$" OR start_of_file MATCHES "^#!(/usr/bin/env |/bin/)(ba)?sh\n")
+      list(APPEND scripts "${file}")
+    endif()
+  endforeach()
+endforeach()
+list(SORT scripts)
+run(shellcheck shellcheck --severity=style --external-sources ${scripts})
+list(LENGTH scripts count)
+message(STATUS "shellcheck: ${count} scripts clean")
 took("static analysis" ${start})
 message(STATUS "=== every configuration built and passed its tests")

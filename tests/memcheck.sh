@@ -12,11 +12,11 @@ if ! command -v valgrind >/dev/null; then
   exit 77
 fi
 
-# Runs the rest of the line under memcheck with standard input from $answers;
-# the program's own status is expected to be $expected.
+# Runs the rest of the line under memcheck with standard input $1 (printf's
+# %b escapes); the program's own status is expected to be $2.
 check() {
-  expected=$1
-  shift
+  answers=$1 expected=$2
+  shift 2
   status=0
   # A dialogue under memcheck takes seconds; one past a minute is stuck.
   printf '%b' "$answers" | timeout -s KILL 60 valgrind --quiet --error-exitcode=99 \
@@ -30,10 +30,10 @@ check() {
 }
 
 day='Nadie\nm\n70\n2\n'
-answers="Ana Maria\nf 50 1\nBea\nF\n40kg\nCris\nm\n60\n2\n$day$day$day$day" check 0 "$lightest_woman"
-answers="Ana\nf\n5" check 1 "$lightest_woman"
-answers="1000\n" check 0 "$random_diagonal"
-answers="-3\n" check 0 "$random_diagonal"
-answers="diez\n" check 1 "$random_diagonal"
+check "Ana Maria\nf 50 1\nBea\nF\n40kg\nCris\nm\n60\n2\n$day$day$day$day" 0 "$lightest_woman"
+check "Ana\nf\n5" 1 "$lightest_woman"
+check "1000\n" 0 "$random_diagonal"
+check "-3\n" 0 "$random_diagonal"
+check "diez\n" 1 "$random_diagonal"
 rm -f memcheck.log
 echo "memcheck: five dialogues clean"

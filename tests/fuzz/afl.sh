@@ -23,6 +23,7 @@ afl-fuzz -i "$seeds" -o "$findings" -V "$seconds" -m 256 -t 5000 \
 if [ "$streams" = streams ]; then
   for input in "$findings"/default/hangs/id:*; do
     [ -e "$input" ] || continue
+    # shellcheck disable=SC2016  # expanded by that sh, from its arguments
     if timeout 5 sh -c '"$1" <"$2" | head -c 1000000 >/dev/null' sh \
       "$program" "$input"; then
       echo "streams its output, no hang: $(head -c 40 "$input")"
