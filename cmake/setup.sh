@@ -83,7 +83,8 @@ packages=(
   stress-ng                       # both cores kept busy, to try the tests so
   git                             # the .zip's time: the last commit's
   mmdebstrap                      # clean systems of either release
-  sbuild uidmap                   # the Debian package, built in one
+  sbuild uidmap passwd            # the Debian package, built in one (usermod:
+                                  # its namespaces' subordinate ids)
   devscripts faketime             # git deborig, dch (a snapshot's date), hardening-check
   blhc                            # its build log's flags checked
   piuparts                        # installed, removed and purged in one
