@@ -59,6 +59,7 @@ TEST(wide_console, reads_what_was_typed_as_the_programs_bytes) {
       {{u"Ana\r", u"\n", u"f\r"}, "[Ana\n][f\n]$"},  // a read of only its LF
       {{u"a\rb\n"}, "[a\nb\n]$"},          // a lone LF is a line end too
       {{u"\n", u"f\r"}, "[\n][f\n]$"},     // Ctrl-J typed first: an empty line
+      {{u"Ana\r\n", u"\n", u"f\r"}, "[Ana\n][\n][f\n]$"},  // or after a CR LF
       {{u"\x1A\r\n", u"f\r"}, "$"},        // Ctrl-Z at a line's start ends
       {{u"Ana\r\n", u"\x1A\r\n"}, "[Ana\n]$"},
       {{u"Ana\r", u"\n\x1A"}, "[Ana\n]$"},  // after the LF of a split CR LF
