@@ -312,9 +312,14 @@ check_piuparts() {
 # above, and what is compared is what ships. Left out: fileordering, which
 # needs FUSE (disorderfs), and domain_host, which needs a UTS namespace of
 # its own: neither is there inside mmdebstrap's unshared system.
-# user_group is given a user to build as.
+# user_group is given a user to build as, but for Debian 12: its reprotest
+# (0.7.23) runs "sudo -h localhost" to change users, which its sudo refuses
+# since the fix for CVE-2025-32462 (1.9.13p3-1+deb12u2: -h only lists
+# privileges), so there the second build keeps the first's user and group.
 check_reproducible() {
   local release=$1 started=$SECONDS work=$out/$1/reprotest dsc
+  local vary=--vary=-fileordering,-domain_host users=--vary=user_group.available+=builder:builder
+  [[ $release != bookworm ]] || vary+=,-user_group users=""
   dsc=$(dsc "$release")
   rm -rf "$work"
   mkdir -p "$work"
@@ -326,7 +331,7 @@ check_reproducible() {
     echo "cd /reprotest"
     echo "apt-get build-dep --yes --quiet ./${dsc##*/} >/dev/null"
     echo "useradd --create-home builder"
-    echo "reprotest --vary=-fileordering,-domain_host --vary=user_group.available+=builder:builder" \
+    echo "reprotest $vary $users" \
       "--auto-preset-expr '_.str_replace.build_command(\"dpkg-buildpackage\"," \
       "\"DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck\")'" \
       "--no-diffoscope ${dsc##*/}"
