@@ -180,14 +180,6 @@ runs_32_bit() {
   timeout 120 "$wine32_loader" --version >/dev/null 2>&1
 }
 
-# The subordinate id files, /etc/subuid and /etc/subgid, that exist.
-subordinate_id_files() {
-  local file
-  for file in /etc/subuid /etc/subgid; do
-    if [[ -e $file ]]; then echo "$file"; fi
-  done
-}
-
 # Whether the builder has ranges of subordinate user and group ids.
 has_subordinate_ids() {
   grep -qs "^$builder:" /etc/subuid && grep -qs "^$builder:" /etc/subgid
@@ -358,14 +350,13 @@ else
 fi
 
 if ! has_subordinate_ids; then
-  # 65536 of each, past every range that either file gives already. A
-  # fresh system may have neither file, which usermod will not make.
-  mapfile -t id_files < <(subordinate_id_files)
-  first=$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' \
-    "${id_files[@]}" /dev/null)
+  # A fresh system may have neither file, which usermod will not make.
   for file in /etc/subuid /etc/subgid; do
     [[ -e $file ]] || install -m 644 /dev/null "$file" || fail "could not make $file"
   done
+  # 65536 of each, past every range that either file gives already.
+  first=$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' \
+    /etc/subuid /etc/subgid)
   say "giving $builder subordinate ids from $first"
   usermod --add-subuids "$first-$((first + 65535))" \
     --add-subgids "$first-$((first + 65535))" "$builder" ||
