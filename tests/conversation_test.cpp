@@ -207,11 +207,16 @@ TEST(terminal, a_stop_right_after_the_key_leaves_the_terminal_put_back) {
       program.send("x");
       program.signal(SIGTSTP);
     }
-    if (program.wait_until_stopped()) {
+    // However late the stop comes (as late as the exit's own work), the
+    // job is continued, as a user would with fg.
+    bool stopped = false;
+    while (program.wait_for_stop_or_end()) {
+      stopped = true;
       EXPECT_EQ(program.terminal_flags(), before) << "stopped, run " << run;
       program.continue_job();
-    } else {
-      EXPECT_FALSE(before_the_key) << "not seen stopped, run " << run;
+    }
+    if (before_the_key) {
+      EXPECT_TRUE(stopped) << "not seen stopped, run " << run;
     }
     EXPECT_EQ(program.wait(), 0) << "run " << run;
     EXPECT_EQ(program.terminal_flags(), before) << "at the end, run " << run;

@@ -840,9 +840,27 @@ bool conversation::wait_until_stopped(std::chrono::milliseconds patience) {
                       [&] { return state_of(program()) == 'T'; });
 }
 
+bool conversation::wait_for_stop_or_end(std::chrono::milliseconds deadline) {
+  char state = '?';
+  const bool stopped = child_->pump(clock::now() + deadline, [&] {
+    state = state_of(program());
+    return state == 'T';
+  });
+  if (!stopped && !child_->finished())
+    ADD_FAILURE() << "the program neither stopped nor ended within "
+                  << deadline.count() << " ms; its state last seen: " << state;
+  return stopped;
+}
+
 void conversation::continue_job() {
   // The job shell's fg: it hands the job the terminal, then continues it.
   ::kill(child_->pid(), SIGUSR1);
+  char state = 'T';
+  if (!child_->pump(clock::now() + 10s, [&] {
+        state = state_of(program());
+        return state != 'T';
+      }))
+    ADD_FAILURE() << "the job was not continued; its state last seen: " << state;
 }
 
 bool conversation::running() { return !child_->exited(); }
@@ -854,12 +872,14 @@ void conversation::signal(int signal_number) const {
 int conversation::wait(std::chrono::milliseconds deadline) {
   const bool ended = child_->pump(clock::now() + deadline,
                                   [&] { return child_->finished(); });
+  const char state = ended ? 'Z' : state_of(program());
   if (!ended) child_->kill();
   const int status = child_->reap();
   note_how_it_ended("the conversation's program", status, seen.size(), seen);
   if (!ended)
     ADD_FAILURE() << "the program ran past its deadline of "
-                  << deadline.count() << " ms, and was ended";
+                  << deadline.count() << " ms, and was ended; its state last seen: "
+                  << state;
   return status;
 }
 

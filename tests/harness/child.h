@@ -205,7 +205,12 @@ class conversation {
   // Waits until the program is stopped (as by Ctrl-Z or SIGSTOP).
   bool wait_until_stopped(std::chrono::milliseconds patience = 10s);
 
-  // Continues the stopped job in the foreground, as the shell's fg does.
+  // Waits until the program stops or ends: true if it stopped. Past
+  // `deadline` with neither, the test fails, showing the state last seen.
+  bool wait_for_stop_or_end(std::chrono::milliseconds deadline = 20s);
+
+  // Continues the stopped job in the foreground, as the shell's fg does,
+  // and waits until it runs again.
   void continue_job();
 
   // Whether the program is still running (or stopped), not ended.
