@@ -141,6 +141,8 @@ const read_case read_cases[] = {
     {"one zero before the range's ends, and one digit more",
      "02147483647\n-02147483648\n021474836470\n", "IDIDI",
      "=2147483647 =-2147483648 !-2147483648"},
+    {"30 digits, more than the least buffer holds, stay pending whole",
+     "123456789012345678901234567890\nnext\n", "IIWDL", "!0 !0 <1> [next]"},
     {"leading zeros before the most negative value",
      "-" + zeros + "2147483648\n", "I", "=-2147483648"},
     {"leading zeros before a value out of range",

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,27 @@ TEST(output, formats_integers_as_percent_d_does) {
                    INT32_MAX);
     console::flush(out);
     EXPECT_EQ(to.written, "\nDIA #1 0 -7 -2147483648 2147483647") << room;
+  }
+}
+
+// However little room is left, a number is written inside the buffer: the
+// bytes past its end stay untouched.
+TEST(output, writes_a_number_inside_the_buffer) {
+  constexpr std::size_t room = console::output_buffer_minimum + 4;
+  constexpr char untouched = '#';
+  for (std::size_t used = 0; used <= room; ++used) {
+    sink to;
+    std::vector<char> memory(room + console::output_buffer_minimum, untouched);
+    console::output out{.write = write_to_sink, .context = &to,
+                        .buffer = std::span(memory).first(room)};
+    const std::string text(used, 'x');
+    console::put(out, text.data(), text.size());
+    console::print(out, INT32_MIN);
+    EXPECT_EQ(std::count(memory.begin() + room, memory.end(), untouched),
+              std::ptrdiff_t{console::output_buffer_minimum})
+        << used << " bytes used";
+    console::flush(out);
+    EXPECT_EQ(to.written, text + "-2147483648") << used << " bytes used";
   }
 }
 
