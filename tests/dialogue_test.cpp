@@ -188,6 +188,7 @@ TEST(command_line, help_and_version) {
     // An option before "--" is still an option.
     const auto before_the_end = run(with_arguments(a.program, {a.argument, "--"}), "3\n");
     EXPECT_EQ(before_the_end.out, answered.out) << a.argument;
+    EXPECT_EQ(before_the_end.err, "") << a.argument;
     EXPECT_EQ(before_the_end.status, 0);
     if (testing_windows_programs()) {
       if (std::string_view(a.argument) == "--help") {
@@ -221,6 +222,7 @@ TEST(command_line, refuses_what_is_no_option) {
   wrong.push_back({{"--", "x"}, "x"});
   wrong.push_back({{"--", "--help"}, "--help"});
   wrong.push_back({{"--", "--", "x"}, "--"});
+  wrong.push_back({{"--", "/?"}, "/?"});  // Windows' own help, too
   for (const auto& [program, name] : {std::pair{lightest_woman, "lightest_woman"},
                                       {random_diagonal, "random_diagonal"}}) {
     for (const auto& [arguments, named] : wrong) {
@@ -298,19 +300,22 @@ std::string reason_in_spanish(int error, const char* name) {
 
 // A long name is cut on a character boundary of the locale's character set:
 // whole UTF-8 characters in a UTF-8 locale, 127 bytes where each byte is a
-// character.
+// character. That the program has the locale each case names is seen in
+// its help, written in that locale's characters.
 TEST(lightest_woman, cuts_a_long_name_as_the_locale_reads_it) {
   SKIP_FOR_WINDOWS_PROGRAMS("locale (it reads Windows-1252 in any)");
   const std::string name = std::string(126, 'a') + "\xC3\xB1" "b";
   const struct {
     testing_support::environment_changes environment;
     std::string kept;
+    const char* usage;  // the help's first line, as written in that locale
   } cases[] = {
-      {{"LC_ALL=C.UTF-8"}, std::string(126, 'a')},
-      {{"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"}, std::string(126, 'a')},
-      {{"LC_ALL=C"}, std::string(126, 'a') + "\xC3"},
+      {{"LC_ALL=C.UTF-8"}, std::string(126, 'a'), "Uso: lightest_woman [OPCI\xC3\x93N]\n"},
+      {{"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"}, std::string(126, 'a'),
+       "Uso: lightest_woman [OPCI\xC3\x93N]\n"},
+      {{"LC_ALL=C"}, std::string(126, 'a') + "\xC3", "Uso: lightest_woman [OPCION]\n"},
       {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"},
-       std::string(126, 'a') + "\xC3"},
+       std::string(126, 'a') + "\xC3", "Uso: lightest_woman [OPCI\xD3N]\n"},
   };
   for (const auto& c : cases) {
     const auto result = run(lightest_woman, name + "\nf\n50\n2\n" + quiet_days(4),
@@ -318,6 +323,9 @@ TEST(lightest_woman, cuts_a_long_name_as_the_locale_reads_it) {
     EXPECT_TRUE(a_whole_survey(result.out,
                                questions({1, 1, 1, 1, 1}) + report(c.kept, 50)))
         << c.environment.back();
+    const auto help = run(with_arguments(lightest_woman, {"--help"}), "",
+                          {.environment = c.environment});
+    EXPECT_TRUE(help.out.starts_with(c.usage)) << c.environment.back();
   }
 }
 
@@ -502,28 +510,29 @@ TEST(messages, give_the_system_reason) {
       std::string expected = "random_diagonal: " +
                              (f.error == ENOSPC ? written : read) +
                              system_reason(f.error) + "\n";
-      const std::string in_latin1_english =
-          testing_support::latin1_from_utf8(expected);
       const bool in_spanish = locale.spanish != nullptr;
       if (testing_windows_programs()) {
         expected = message_as_written(
             in_spanish ? "random_diagonal: " + f.wine_spanish + "\n" : expected);
       } else if (in_spanish) {
         std::string message = "random_diagonal: " + (f.error == ENOSPC ? written : read);
-        if (locale.expected == form::latin1)
+        std::string reason = reason_in_spanish(f.error, locale.spanish);
+        // Where the C library's words are English in Spanish too, a program
+        // that never asked for the locale's messages would pass.
+        ASSERT_NE(reason, std::strerror(f.error))
+            << "this system lacks the C library's Spanish messages "
+               "(package libc-l10n)";
+        if (locale.expected == form::latin1) {
           message = testing_support::latin1_from_utf8(message);
-        expected = message + reason_in_spanish(f.error, locale.spanish) + "\n";
+          // glibc gives its English words where it cannot convert its
+          // translation to the locale's character set.
+          if (!testing_support::c_library_converts_to_latin1())
+            reason = std::strerror(f.error);
+        }
+        expected = message + reason + "\n";
       } else if (locale.expected == form::ascii) {
         expected = std::regex_replace(expected, std::regex("á"), "a");
       }
-      // glibc gives its English words where it cannot convert its
-      // translation to the locale's character set: so under qemu, whose
-      // cross-compiler's root has none of glibc's converters unless the
-      // processor's own C library is installed beside this machine's.
-      if (testing_support::testing_launched_programs() &&
-          !testing_windows_programs() && locale.expected == form::latin1 &&
-          result.err == in_latin1_english)
-        expected = in_latin1_english;
       EXPECT_EQ(result.err, expected) << locale.environment.back();
       EXPECT_EQ(result.status, 1) << locale.environment.back();
     }

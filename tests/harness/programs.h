@@ -12,6 +12,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -72,6 +73,16 @@ inline std::string preloading_stop_after_restore() {
 inline bool testing_windows_programs() {
   const char* platform = std::getenv("DIALOGUE_PLATFORM");
   return platform != nullptr && std::string(platform) == "windows";
+}
+
+// Whether the C library of the programs under test converts its messages
+// to ISO-8859-1. Natively it does; under qemu, only where this machine has
+// that processor's own C library, whose converter LATIN1_CONVERTER names:
+// the cross compiler's root has none.
+inline bool c_library_converts_to_latin1() {
+  if (!testing_launched_programs() || testing_windows_programs()) return true;
+  const char* converter = std::getenv("LATIN1_CONVERTER");
+  return converter != nullptr && access(converter, R_OK) == 0;
 }
 
 // `text` as the programs under test write it: with CR LF for each line feed
