@@ -12,6 +12,7 @@ function(unit_test name timeout)
   if(WIN32)
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR "${wine_launcher}")
+    add_dependencies(${name} wine_prefix)  # its tests are listed under wine
   endif()
   gtest_discover_tests(${name} ${unit_test_options}
     PROPERTIES TIMEOUT ${timeout} ${unit_test_properties})

@@ -29,7 +29,11 @@ add_test(NAME windows.reproducible
 set_tests_properties(windows.reproducible PROPERTIES TIMEOUT 300)
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  return()  # no wine64 here: only what needs no running
+  # No wine64 here: the build runs no Windows program, and says so, rather
+  # than pass with the rest untested.
+  add_test(NAME windows.wine64 COMMAND sh -c
+    "echo 'wine64 is not installed, so no Windows program of this build can run: sudo bash cmake/setup.sh installs it' >&2; exit 1")
+  return()
 endif()
 
 include(wine.cmake)
@@ -40,5 +44,6 @@ include(unit_tests.cmake)
 
 include(host_dialogues.cmake)
 add_host_dialogue_tests(windows.dialogues windows ${wine_environment})
+add_dependencies(host_dialogue_test wine_prefix)
 set_property(TEST windows.dialogues.0 windows.dialogues.1 APPEND PROPERTY
   FIXTURES_REQUIRED wine)

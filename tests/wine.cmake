@@ -4,26 +4,30 @@
 # for the whole test run (the `wine` fixture), so that no run pays wine's
 # start-up.
 find_program(WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
+find_file(WINE_INF wine.inf PATHS /usr/share/wine NO_CMAKE_FIND_ROOT_PATH)
+if(NOT WINESERVER OR NOT WINE_INF)
+  message(FATAL_ERROR "wine64 is here, but not its wineserver or wine.inf: "
+    "reinstall wine64 (sudo bash cmake/setup.sh)")
+endif()
 set(wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
 set(wine_environment
   "WINEPREFIX=${wine_prefix}"
-  "WINEDEBUG=-all"
+  "WINEDEBUG=-all,err+all"  # wine's errors, and only those, on standard error
   "WINEDLLOVERRIDES=mscoree,mshtml="  # no .NET or browser engine to install
   "WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}"
-  "WINESERVER=${WINESERVER}")
+  "WINESERVER=${WINESERVER}"
+  "WINE_INF=${WINE_INF}")
 
 # What runs a program of this build: wine64 in that environment.
 set(wine_launcher env ${wine_environment} ${CMAKE_CROSSCOMPILING_EMULATOR})
 
-# Made again where wine changes, which would otherwise bring the prefix up
-# to date at the first run that finds it older.
-set(wine_prefix_made "${wine_prefix}/made-by-the-build")
-add_custom_command(OUTPUT "${wine_prefix_made}"
-  COMMAND env ${wine_environment}
-    "${CMAKE_CURRENT_SOURCE_DIR}/harness/wine_session.sh" make "${wine_prefix_made}"
-  DEPENDS "${CMAKE_CROSSCOMPILING_EMULATOR}"
-  COMMENT "Making the wine prefix of the tests" VERBATIM)
-add_custom_target(wine_prefix ALL DEPENDS "${wine_prefix_made}")
+# Looked at by every build, and made again where wine would otherwise bring
+# it up to date at a test's run (after an upgrade of wine). Every target
+# that a test runs under wine needs it (`wine_tests_need_the_prefix`).
+add_custom_target(wine_prefix ALL
+  COMMAND env ${wine_environment} "${CMAKE_CURRENT_SOURCE_DIR}/harness/wine_session.sh"
+    make "${wine_prefix}-made-from"
+  COMMENT "Making the wine prefix of the tests, where wine has changed" VERBATIM)
 
 add_test(NAME windows.wine_start
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/harness/wine_session.sh" start)
