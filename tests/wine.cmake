@@ -23,7 +23,7 @@ set(wine_launcher env ${wine_environment} ${CMAKE_CROSSCOMPILING_EMULATOR})
 
 # Looked at by every build, and made again where wine would otherwise bring
 # it up to date at a test's run (after an upgrade of wine). Every target
-# that a test runs under wine needs it (`wine_tests_need_the_prefix`).
+# that a test runs under wine depends on it (unit_tests.cmake, windows.cmake).
 add_custom_target(wine_prefix ALL
   COMMAND env ${wine_environment} "${CMAKE_CURRENT_SOURCE_DIR}/harness/wine_session.sh"
     make "${wine_prefix}-made-from"
