@@ -1,17 +1,11 @@
 #include "input.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace console {
 namespace {
-
-// Whether `c` is white space, as the C locale knows it.
-bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Whether `c` is a decimal digit.
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Bytes of text that `field` keeps, before its terminating NUL.
 std::size_t room_in(std::span<char> field) {
@@ -26,39 +20,39 @@ void end_text(std::span<char> field, std::size_t kept) {
 // Whether `byte` continues a UTF-8 character.
 bool is_continuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 
+// Bytes held and not yet consumed.
+std::size_t held(const input& in) {
+  return static_cast<std::size_t>(in.end - in.next);
+}
+
 // Holds at least `count` unread bytes (no more than the buffer's size),
 // unless the input ends first; returns how many are held.
 std::size_t have(input& in, std::size_t count) {
-  while (in.stop - in.start < count && in.state == input_state::open) {
-    if (in.stop == in.buffer.size()) {  // make room: move what is held down
-      std::memmove(in.buffer.data(), in.buffer.data() + in.start,
-                   in.stop - in.start);
-      in.stop -= in.start;
-      in.start = 0;
+  while (held(in) < count && in.state == input_state::open) {
+    char* const first = in.buffer.data();
+    char* const last = first + in.buffer.size();
+    if (in.next == in.end) {  // nothing held: fill from the start
+      in.next = in.end = first;
+    } else if (in.end == last) {  // make room: move what is held down
+      const std::size_t count_held = held(in);
+      std::memmove(first, in.next, count_held);
+      in.next = first;
+      in.end = first + count_held;
     }
-    const std::ptrdiff_t got = in.fill(in.context, in.buffer.data() + in.stop,
-                                       in.buffer.size() - in.stop);
+    const std::ptrdiff_t got =
+        in.fill(in.context, in.end, static_cast<std::size_t>(last - in.end));
     if (got > 0)
-      in.stop += static_cast<std::size_t>(got);
+      in.end += got;
     else
       in.state = got == 0 ? input_state::ended : input_state::failed;
   }
-  return in.stop - in.start;
-}
-
-// The unread byte `offset` places ahead, taking in more of its line if
-// need be; -1 when the input ends before it.
-int peek(input& in, std::size_t offset = 0) {
-  const bool available =
-      in.stop - in.start > offset || have(in, offset + 1) > offset;
-  if (!available) return -1;
-  return static_cast<unsigned char>(in.buffer[in.start + offset]);
+  return held(in);
 }
 
 // Consumes the next `count` bytes held; a line feed among them ends its line.
 void consume(input& in, std::size_t count) {
-  in.start += count;
-  in.line_open = in.buffer[in.start - 1] != '\n';
+  in.next += count;
+  in.line_open = in.next[-1] != '\n';
 }
 
 // The held bytes up to and including the next line feed, or all of them
@@ -68,59 +62,36 @@ struct held_line_part {
   bool ends_line;      // whether the last of them is the line feed
 };
 held_line_part next_line_part(const input& in) {
-  const char* const first = in.buffer.data() + in.start;
-  const std::size_t held = in.stop - in.start;
-  const void* const line_feed = std::memchr(first, '\n', held);
-  if (line_feed == nullptr) return {held, false};
-  return {static_cast<std::size_t>(static_cast<const char*>(line_feed) - first) + 1,
+  const void* const line_feed = std::memchr(in.next, '\n', held(in));
+  if (line_feed == nullptr) return {held(in), false};
+  return {static_cast<std::size_t>(static_cast<const char*>(line_feed) - in.next) + 1,
           true};
 }
 
 // Consumes white space; false when the input ends first. What follows it
 // is taken in: its line is open.
 bool skip_space(input& in) {
-  for (int c = peek(in); c >= 0; c = peek(in)) {
-    if (!is_space(c)) {
+  while (have(in, 1) != 0) {
+    char* at = in.next;
+    while (at != in.end && is_space(*at)) ++at;
+    if (at != in.end) {
+      in.next = at;
       in.line_open = true;
       return true;
     }
-    consume(in, 1);
+    consume(in, held(in));
   }
   return false;
 }
 
-}  // namespace
-
-void discard_unread(input& in) {
-  while (in.line_open && have(in, 1) != 0)
-    consume(in, next_line_part(in).length);
-}
-
-answer read_line(input& in, std::span<char> field) {
-  if (peek(in) < 0) return answer::end_of_input;
-  in.line_open = true;
-  const std::size_t room = room_in(field);
-  std::size_t length = 0;  // bytes of the line so far, line feed excluded
-  std::size_t kept = 0;    // of them, those stored in `field`
-  bool carriage_return = false;  // whether the last of them is CR
-  int dropped = -1;              // the first of them not kept, if any
-  for (bool ended = false; !ended && have(in, 1) != 0;) {
-    const held_line_part part = next_line_part(in);
-    ended = part.ends_line;
-    const std::size_t text = part.length - (ended ? 1 : 0);
-    const char* const first = in.buffer.data() + in.start;
-    const std::size_t taken = std::min(text, room - kept);
-    if (taken != 0) std::memcpy(field.data() + kept, first, taken);
-    if (taken != text && dropped < 0)
-      dropped = static_cast<unsigned char>(first[taken]);
-    kept += taken;
-    if (text != 0) carriage_return = first[text - 1] == '\r';
-    length += text;
-    consume(in, part.length);
-  }
+// Ends a line read into `field`: `kept` of its `length` bytes stored, the
+// last of them a CR where `carriage_return`, and `dropped` the first byte
+// not kept (-1 for none).
+void end_line(const input& in, std::span<char> field, std::size_t kept,
+              std::size_t length, bool carriage_return, int dropped) {
   // A CR stored just before the line feed is the line end of a file
   // written on Windows, not part of the answer.
-  if (carriage_return && length <= room) --kept;
+  if (carriage_return && length <= room_in(field)) --kept;
   // A line of UTF-8 cut inside a character (its lead byte among the last
   // three kept, its continuation bytes running on past the cut) is cut
   // before it instead, so that no answer ends in half a character.
@@ -133,43 +104,101 @@ answer read_line(input& in, std::span<char> field) {
     }
   }
   end_text(field, kept);
+}
+
+}  // namespace
+
+void discard_unread_taking_in(input& in) {
+  while (in.line_open && have(in, 1) != 0)
+    consume(in, next_line_part(in).length);
+}
+
+answer read_held_line(input& in, std::span<char> field, const char* line_feed) {
+  const char* const first = in.next;
+  const auto length = static_cast<std::size_t>(line_feed - first);
+  const std::size_t kept = std::min(length, room_in(field));
+  if (kept != 0) std::memcpy(field.data(), first, kept);
+  in.next += length + 1;
+  in.line_open = false;
+  end_line(in, field, kept, length, length != 0 && line_feed[-1] == '\r',
+           kept != length ? static_cast<unsigned char>(first[kept]) : -1);
   return answer::given;
 }
 
-answer read_word(input& in, std::span<char> field) {
+answer read_line_taking_in(input& in, std::span<char> field) {
+  if (have(in, 1) == 0) return answer::end_of_input;
+  in.line_open = true;
+  const std::size_t room = room_in(field);
+  std::size_t length = 0;  // bytes of the line so far, line feed excluded
+  std::size_t kept = 0;    // of them, those stored in `field`
+  bool carriage_return = false;  // whether the last of them is CR
+  int dropped = -1;              // the first of them not kept, if any
+  for (bool ended = false; !ended && have(in, 1) != 0;) {
+    const held_line_part part = next_line_part(in);
+    ended = part.ends_line;
+    const std::size_t text = part.length - (ended ? 1 : 0);
+    const char* const first = in.next;
+    const std::size_t taken = std::min(text, room - kept);
+    if (taken != 0) std::memcpy(field.data() + kept, first, taken);
+    if (taken != text && dropped < 0)
+      dropped = static_cast<unsigned char>(first[taken]);
+    kept += taken;
+    if (text != 0) carriage_return = first[text - 1] == '\r';
+    length += text;
+    consume(in, part.length);
+  }
+  end_line(in, field, kept, length, carriage_return, dropped);
+  return answer::given;
+}
+
+answer read_word_taking_in(input& in, std::span<char> field) {
   if (!skip_space(in)) return answer::end_of_input;
   const std::size_t room = room_in(field);
   std::size_t kept = 0;
-  for (int c = peek(in); c >= 0 && !is_space(c); c = peek(in)) {
-    if (kept != room) field[kept++] = static_cast<char>(c);
-    consume(in, 1);
-  }
+  do {
+    char* at = in.next;
+    for (; at != in.end && !is_space(*at); ++at) {
+      if (kept != room) field[kept++] = *at;
+    }
+    in.next = at;  // no line feed among them: the line stays open
+    if (at != in.end) break;
+  } while (have(in, 1) != 0);
   end_text(field, kept);
   return answer::given;
 }
 
-answer read_int(input& in, std::int32_t& value) {
+answer read_int_taking_in(input& in, std::int32_t& value) {
   if (!skip_space(in)) return answer::end_of_input;
-  const int first = peek(in);
+  // The number is looked at where it is held, and consumed only once it
+  // converts; more is taken in as needed.
+  const auto byte_at = [&in](std::size_t offset) {
+    if (have(in, offset + 1) <= offset) return -1;
+    return static_cast<int>(static_cast<unsigned char>(in.next[offset]));
+  };
+  const int first = byte_at(0);
   const std::size_t sign = first == '-' || first == '+' ? 1 : 0;
   // Leading zeros change nothing: all but one are dropped, the sign moved
   // up over them, so that a number of any length is held in a few bytes.
-  while (peek(in, sign) == '0' && peek(in, sign + 1) == '0') {
-    if (sign != 0) in.buffer[in.start + 1] = in.buffer[in.start];
-    ++in.start;
+  while (byte_at(sign) == '0' && byte_at(sign + 1) == '0') {
+    if (sign != 0) in.next[1] = in.next[0];
+    ++in.next;
   }
-  // Past one zero and ten more digits, a number is out of range, however
-  // long it goes on: it is not taken in further.
-  constexpr std::size_t digits_in_range = 11;
+  // Past one zero and eleven more digits, a number is out of range, however
+  // long it goes on: it is not taken in further. Twelve digits fit in 64
+  // bits.
+  constexpr std::size_t most_digits = 12;
+  std::int64_t magnitude = 0;
   std::size_t length = sign;  // bytes of the number so far
-  while (length - sign <= digits_in_range && is_digit(peek(in, length))) ++length;
+  for (int c = 0; length - sign < most_digits && (c = byte_at(length)) >= 0 &&
+                  is_digit(static_cast<char>(c));
+       ++length)
+    magnitude = magnitude * 10 + (c - '0');
   if (length == sign) return answer::not_a_number;
-  // from_chars takes a minus sign, not a plus; out of range, it fails.
-  const char* const number = in.buffer.data() + in.start;
-  if (std::from_chars(number + (first == '+' ? 1 : 0), number + length, value).ec !=
-      std::errc{})
-    return answer::not_a_number;
-  consume(in, length);
+  const std::int64_t converted = first == '-' ? -magnitude : magnitude;
+  if (converted < INT32_MIN || converted > INT32_MAX) return answer::not_a_number;
+  value = static_cast<std::int32_t>(converted);
+  in.next += length;  // no line feed among them: the line stays open
+  in.line_open = true;
   return answer::given;
 }
 

@@ -52,7 +52,7 @@ void put_with_flushes(output& out, const char* text, std::size_t count);
 
 // Adds `count` bytes of text.
 inline void put(output& out, const char* text, std::size_t count) {
-  if (count > out.buffer.size() - out.used)
+  if (out.used + count > out.buffer.size())
     return put_with_flushes(out, text, count);
   std::memcpy(out.buffer.data() + out.used, text, count);
   out.used += count;

@@ -25,6 +25,7 @@ using testing_support::script;
 // Runs `operations` over `source` and writes down what each read gave:
 //   L  read_line into 8 characters of UTF-8: [text], or $ at the end
 //   B  read_line into 8 bytes, each a character: [text], or $ at the end
+//   M  read_line into 16 characters of UTF-8: [text], or $ at the end
 //   W  read_word into 1 character:  <text>, or $ at the end
 //   I  read_int: =value, !value when nothing converts, or $ at the end
 //   D  discard_unread: nothing
@@ -38,6 +39,7 @@ std::string transcript(script& source, std::size_t capacity,
   std::int32_t value = 0;
   for (const char operation : operations) {
     std::array<char, 9> line{};
+    std::array<char, 17> long_line{};
     std::array<char, 2> word{};
     answer got = answer::given;
     std::string shown;
@@ -48,6 +50,10 @@ std::string transcript(script& source, std::size_t capacity,
         got = console::read_line(in, line);
         in.in_utf8 = true;
         shown.append("[").append(line.data()).append("]");
+        break;
+      case 'M':
+        got = console::read_line(in, long_line);
+        shown.append("[").append(long_line.data()).append("]");
         break;
       case 'W':
         got = console::read_word(in, word);
@@ -110,6 +116,12 @@ const read_case read_cases[] = {
      "[abcdefg\xC3] [abcde\xF0\x9F\x98]"},
     {"so a Windows-1252 letter before a cut is kept (\u00C1\u00A1)",
      "abcdefg\xC1\xA1\n", "B", "[abcdefg\xC1]"},
+    {"a line shorter than the field takes nothing of the next",
+     "abc\ndefghijklmnopqrstu\nv\n", "MMM",
+     "[abc] [defghijklmnopqrs] [v]"},
+    {"a line of the field's whole length, and one CR past it",
+     "0123456789abcdef\n0123456789abcdef\r\n", "MM",
+     "[0123456789abcdef] [0123456789abcdef]"},
     {"empty lines are empty answers", "\n\nx", "LLLL", "[] [] [x] $"},
     {"a last line without a line feed counts", "abc", "LL", "[abc] $"},
     {"NUL ends the text, not the line", std::string("a\0b\nc\n", 6), "LL",

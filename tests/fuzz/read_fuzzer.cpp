@@ -40,13 +40,13 @@ std::string transcript(std::string_view operations, std::string_view text,
   std::string said;
   std::int32_t value = 0;
   for (const char operation : operations) {
-    std::array<char, 9> line;
+    std::array<char, 17> line;  // as long as a short line's one move
     std::array<char, 2> word;
     line.fill('\x7F');  // a zero must end what is stored
     word.fill('\x7F');
-    const std::size_t before = from.given - (in.stop - in.start);
+    const std::size_t before = from.given - static_cast<std::size_t>(in.end - in.next);
     const bool was_ended =
-        in.state != console::input_state::open && in.start == in.stop;
+        in.state != console::input_state::open && in.next == in.end;
     answer got = answer::given;
     switch (operation & 3) {
       case 0:
@@ -73,10 +73,10 @@ std::string transcript(std::string_view operations, std::string_view text,
         said += '|';
         continue;
     }
-    require(in.start <= in.stop && in.stop <= capacity);
+    require(in.next <= in.end && in.end <= room.data() + capacity);
     require(from.ends <= 1);  // asked again after the end: a loop
     // A given answer consumed something; after the end, nothing is given.
-    const std::size_t consumed = from.given - (in.stop - in.start);
+    const std::size_t consumed = from.given - static_cast<std::size_t>(in.end - in.next);
     if (got == answer::given) require(consumed > before);
     if (was_ended) require(got == answer::end_of_input);
     said += got == answer::end_of_input ? '$' : ' ';
