@@ -1,6 +1,8 @@
 // Formatted output through one buffer, flushed only when asked to or full.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +108,60 @@ concept printable = requires(output& out, const Part& part) { put(out, part); };
 template <printable... Parts>
 [[gnu::always_inline]] inline void print(output& out, const Parts&... parts) {
   (put(out, parts), ...);
+}
+
+// The lines of print_each below, where `text` goes out as it is and is
+// short: each line is one 8-byte move of a line made once, with a number
+// from 10 to 99 in it, into room made for many lines at once.
+template <std::size_t size, class Next>
+void print_each_line_made_once(output& out, std::int32_t count,
+                               const char (&text)[size], Next next) {
+  constexpr std::size_t text_length = size - 1;
+  constexpr std::size_t line_length = text_length + 2;  // with two digits
+  constexpr std::size_t longest_line = text_length + output_buffer_minimum;
+  using line = std::array<char, 8>;
+  static_assert(line_length <= sizeof(line));
+  std::array<line, 100> lines{};  // those of 10 to 99 made
+  for (std::size_t number = 10; number < lines.size(); ++number) {
+    std::memcpy(lines[number].data(), text, text_length);
+    lines[number][text_length] = static_cast<char>('0' + number / 10);
+    lines[number][text_length + 1] = static_cast<char>('0' + number % 10);
+  }
+  while (count > 0) {
+    if (out.buffer.size() - out.used < longest_line) flush(out);
+    const std::int32_t batch = std::min(
+        count, static_cast<std::int32_t>((out.buffer.size() - out.used) / longest_line));
+    char* at = out.buffer.data() + out.used;
+    // Four lines a round: 17 instructions a value become 14.
+#pragma GCC unroll 4
+    for (std::int32_t done = 0; done < batch; ++done) {
+      const std::int32_t number = next();
+      if (number >= 10 && number <= 99) {
+        std::memcpy(at, lines[static_cast<std::size_t>(number)].data(), sizeof(line));
+        at += line_length;
+      } else {
+        std::memcpy(at, text, text_length);
+        at = std::to_chars(at + text_length, at + longest_line, number).ptr;
+      }
+    }
+    out.used = static_cast<std::size_t>(at - out.buffer.data());
+    count -= batch;
+  }
+}
+
+// Adds `count` times `text` (a string literal of the program's own) and
+// after it a number that `next()` gives, as `count` prints of the two
+// would; faster where it can (print_each_line_made_once): a diagonal value
+// costs 14 instructions that way, 36 by `print` (bench/run.sh).
+template <std::size_t size, class Next>
+void print_each(output& out, std::int32_t count, const char (&text)[size],
+                Next next) {
+  if constexpr (size - 1 + 2 <= 8) {
+    if (out.own_text == own_text_form::as_is &&
+        out.buffer.size() >= size - 1 + output_buffer_minimum)
+      return print_each_line_made_once(out, count, text, next);
+  }
+  for (; count > 0; --count) print(out, text, next());
 }
 
 }  // namespace console

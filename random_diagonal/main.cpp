@@ -43,8 +43,7 @@ int main(int argc, char* argv[]) {
 
   // Seeded once the size is known, from the time in seconds.
   random_numbers generator{static_cast<std::uint64_t>(std::time(nullptr))};
-  for (std::int32_t row = 0; row < size; ++row) {
-    console::print(out, "\n\nD1=", cell_value(generator.next()));
-  }
+  console::print_each(out, size, "\n\nD1=",
+                      [generator]() mutable { return cell_value(generator.next()); });
   return console::end();
 }

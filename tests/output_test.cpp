@@ -121,4 +121,51 @@ TEST(output, own_texts_in_the_form_of_their_stream) {
   }
 }
 
+// print_each writes what as many prints would, whatever the numbers, the
+// room, the form of the stream and the length of the text: one digit or
+// two, three, signed, the ends of the range, and long runs of 20 to 99.
+TEST(output, print_each_writes_what_prints_would) {
+  std::vector<std::int32_t> numbers = {0,  9,   10,  99, 100, -1, -10,
+                                       55, INT32_MIN, INT32_MAX, 20};
+  for (std::int32_t i = 0; i < 5000; ++i) numbers.push_back(20 + i * 7919 % 80);
+  const auto count = static_cast<std::int32_t>(numbers.size());
+  for (const std::size_t room : {std::size_t{11}, std::size_t{15}, std::size_t{16},
+                                 std::size_t{17}, std::size_t{65536}}) {
+    for (const auto form : {console::own_text_form::as_is,
+                            console::own_text_form::utf8}) {
+      sink printed;
+      sink each;
+      std::vector<char> buffer(room);
+      std::vector<char> other_buffer(room);
+      console::output by_prints{.write = write_to_sink, .context = &printed,
+                                .buffer = buffer, .own_text = form};
+      console::output by_each{.write = write_to_sink, .context = &each,
+                              .buffer = other_buffer, .own_text = form};
+      const auto next_of = [&numbers](std::size_t& at) {
+        return [&numbers, &at] { return numbers[at++]; };
+      };
+      std::size_t taken = 0;
+      for (const std::int32_t number : numbers) console::print(by_prints, "\n\nD1=", number);
+      console::print_each(by_each, count, "\n\nD1=", next_of(taken));
+      EXPECT_EQ(taken, numbers.size());
+      // A text of the program's own that a stream may convert, and one too
+      // long for a line to be made once; then none, and fewer than none.
+      for (const std::int32_t number : numbers) console::print(by_prints, "\xF1=", number);
+      taken = 0;
+      console::print_each(by_each, count, "\xF1=", next_of(taken));
+      for (const std::int32_t number : numbers) console::print(by_prints, "\nValor:", number);
+      taken = 0;
+      console::print_each(by_each, count, "\nValor:", next_of(taken));
+      taken = 0;
+      console::print_each(by_each, 0, "\n\nD1=", next_of(taken));
+      console::print_each(by_each, -3, "\n\nD1=", next_of(taken));
+      EXPECT_EQ(taken, 0U);
+      console::flush(by_prints);
+      console::flush(by_each);
+      EXPECT_TRUE(each.written == printed.written)
+          << "room " << room << ", form " << static_cast<int>(form);
+    }
+  }
+}
+
 }  // namespace
