@@ -6,9 +6,10 @@
 #   bash bench/run.sh [runs]
 # Times are the best of `runs` (11 by default) wall-clock runs whose output
 # goes through a pipe to a reader; the programs compared in a row take turns
-# within each round, so that the machine's drift weighs on all alike. The
-# exit status is 1 if a target is missed. Instruction counts from callgrind
-# are reported too, with no target: what a user feels is time.
+# within each round, so that the machine's drift weighs on all alike.
+# Instructions a person and a value come from callgrind: the same on every
+# processor, they show a gap that a slow pipe hides. The exit status is 1 if
+# a target is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-11}
@@ -63,15 +64,12 @@ instructions() {
 # Rows of the table: what, ours, theirs, ratio, target, whether it is met.
 rows=()
 missed=0
-# Adds a row; $6 is an awk condition over `ratio` and `ours`, or "-" for a
-# figure with no target.
+# Adds a row; $6 is its target, an awk condition over `ratio` and `ours`.
 row() {
-  local met=-
-  if [[ $6 != - ]]; then
-    met=$(awk -v ours="$2" -v ratio="$4" \
-      "BEGIN { ours += 0; ratio += 0; print (($6) ? \"yes\" : \"NO\") }")
-    [[ $met == yes ]] || missed=1
-  fi
+  local met
+  met=$(awk -v ours="$2" -v ratio="$4" \
+    "BEGIN { ours += 0; ratio += 0; print (($6) ? \"yes\" : \"NO\") }")
+  [[ $met == yes ]] || missed=1
   rows+=("| $1 | $2 | $3 | $4 | $5 | $met |")
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -86,7 +84,7 @@ race() {
   local ours cat theirs
   read -r ours cat < <(best_times "$input $program" "$floor /bin/cat")
   row "$1, $4: time (ms)" "$(ms "$ours")" "$(ms "$cat") (cat)" \
-    "$(ratio "$ours" "$cat")x" "<= 1.5x" "ratio <= 1.5"
+    "$(ratio "$ours" "$cat")x" "<= 1.3x" "ratio <= 1.3"
   theirs=$(repeat=$(((runs + 2) / 3)) best_times "$input $port")
   row "$1, $4: against its port (ms)" "$(ms "$ours")" "$(ms "$theirs") (port)" \
     "$(ratio "$theirs" "$ours")x faster" ">= $5x" "ratio >= $5"
@@ -120,13 +118,13 @@ survey 101000 "$work/more"
 small=$(instructions "$work/thousand" "$build/lightest_woman")
 large=$(instructions "$work/more" "$build/lightest_woman")
 row "lightest_woman instructions per person" "$(((large - small) / 100000))" \
-  "-" "-" "-" -
+  "-" "-" "<= 250" "ours <= 250"
 echo 1000 >"$work/thousand_values"
 echo 1001000 >"$work/more_values"
 small=$(instructions "$work/thousand_values" "$build/random_diagonal")
 large=$(instructions "$work/more_values" "$build/random_diagonal")
 row "random_diagonal instructions per value" "$(((large - small) / 1000000))" \
-  "-" "-" "-" -
+  "-" "-" "<= 15" "ours <= 15"
 
 echo "Benchmark of $(date -u +%Y-%m-%d) on $(nproc) cores, $(uname -m)," \
   "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)"

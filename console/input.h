@@ -52,10 +52,25 @@ struct input {
                                   // keeps whole characters
 };
 
+// What each byte is to the reads: white space, as the C locale knows it,
+// or a decimal digit; one look-up answers either question.
+enum byte_kind : std::uint8_t { other_byte = 0, space_byte = 1, digit_byte = 2 };
+inline constexpr std::array<std::uint8_t, 256> byte_kinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+    kinds[static_cast<unsigned char>(c)] = space_byte;
+  for (char c = '0'; c <= '9'; ++c) kinds[static_cast<unsigned char>(c)] = digit_byte;
+  return kinds;
+}();
+inline bool is_space(char c) { return byte_kinds[static_cast<unsigned char>(c)] == space_byte; }
+inline bool is_digit(char c) { return byte_kinds[static_cast<unsigned char>(c)] == digit_byte; }
+
 // The reads. Most answers are held whole among the bytes taken in, and are
 // read there, inline; where the held bytes do not settle an answer, the
 // read is made over the input as it comes (the reads "taking_in", out of
-// line), which gives the same answer.
+// line), which gives the same answer. A survey's person costs 247
+// instructions so, where every read out of line cost 693
+// (bench/RESULTS.md).
 
 // Drops what is left of the line taken in last, through its line feed;
 // nothing when that line has been consumed whole.
@@ -101,19 +116,6 @@ inline answer read_line(input& in, std::span<char> field) {
   in.line_open = false;
   return answer::given;
 }
-
-// What each byte is to the reads: white space, as the C locale knows it,
-// or a decimal digit; one look-up answers either question.
-enum byte_kind : std::uint8_t { other_byte = 0, space_byte = 1, digit_byte = 2 };
-inline constexpr std::array<std::uint8_t, 256> byte_kinds = [] {
-  std::array<std::uint8_t, 256> kinds{};
-  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-    kinds[static_cast<unsigned char>(c)] = space_byte;
-  for (char c = '0'; c <= '9'; ++c) kinds[static_cast<unsigned char>(c)] = digit_byte;
-  return kinds;
-}();
-inline bool is_space(char c) { return byte_kinds[static_cast<unsigned char>(c)] == space_byte; }
-inline bool is_digit(char c) { return byte_kinds[static_cast<unsigned char>(c)] == digit_byte; }
 
 // Skips white space, then consumes a whole word and keeps as much of its
 // start as fits in `field`, NUL-terminated (as read_line does). The white space

@@ -103,8 +103,7 @@ concept printable = requires(output& out, const Part& part) { put(out, part); };
 
 // Adds each part in turn: texts (the program's own string literals, or as
 // typed) and 32-bit integers. Always inlined, so that a printed line is put
-// together in registers: a diagonal of 10,000,000 values takes a third less
-// time that way (bench/run.sh).
+// together in registers, each text's bytes moved as constants.
 template <printable... Parts>
 [[gnu::always_inline]] inline void print(output& out, const Parts&... parts) {
   (put(out, parts), ...);
