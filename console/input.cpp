@@ -30,17 +30,17 @@ std::size_t held(const input& in) {
 std::size_t have(input& in, std::size_t count) {
   while (held(in) < count && in.state == input_state::open) {
     char* const first = in.buffer.data();
-    char* const last = first + in.buffer.size();
+    char* const room_end = first + in.buffer.size();
     if (in.next == in.end) {  // nothing held: fill from the start
       in.next = in.end = first;
-    } else if (in.end == last) {  // make room: move what is held down
+    } else if (in.end == room_end) {  // make room: move what is held down
       const std::size_t count_held = held(in);
       std::memmove(first, in.next, count_held);
       in.next = first;
       in.end = first + count_held;
     }
     const std::ptrdiff_t got =
-        in.fill(in.context, in.end, static_cast<std::size_t>(last - in.end));
+        in.fill(in.context, in.end, static_cast<std::size_t>(room_end - in.end));
     if (got > 0)
       in.end += got;
     else
@@ -198,7 +198,6 @@ answer read_int_taking_in(input& in, std::int32_t& value) {
   if (converted < INT32_MIN || converted > INT32_MAX) return answer::not_a_number;
   value = static_cast<std::int32_t>(converted);
   in.next += length;  // no line feed among them: the line stays open
-  in.line_open = true;
   return answer::given;
 }
 
