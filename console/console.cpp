@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -163,12 +164,19 @@ void show_help(const help& about) {
   print(out, "\n");
 }
 
-// Names an argument that is no option, with a pointer to --help, and gives
-// the exit status for it.
-int refuse(const char* argument) {
+// What an argument that the programs do not take is: an option they do not
+// know, or, after "--", an operand, of which they take none.
+enum class refused : std::uint8_t { option, operand };
+
+// Names such an argument, with a pointer to --help, and gives the exit
+// status for it.
+int refuse(const char* argument, refused as) {
   start_message();
-  print(standard_error, "\xAB", typed{argument}, "\xBB no es ninguna opci\xF3n (v\xE9" "ase \xAB",
-        typed{program_name}, " --help\xBB)");
+  if (as == refused::operand)
+    print(standard_error, "operando extra \xAB", typed{argument}, "\xBB");
+  else
+    print(standard_error, "\xAB", typed{argument}, "\xBB no es ninguna opci\xF3n");
+  print(standard_error, " (v\xE9" "ase \xAB", typed{program_name}, " --help\xBB)");
   end_message();
   return 2;
 }
@@ -181,7 +189,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv,
   // The first "--" ends the options; the programs take no operand after it.
   if (std::string_view{argv[1]} == "--") {
     if (argc == 2) return std::nullopt;
-    return refuse(argv[2]);
+    return refuse(argv[2], refused::operand);
   }
   const std::string_view argument = argv[1];
   const std::string_view own_help = platform::own_help_option();
@@ -196,7 +204,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv,
       show_version();
     return 0;
   }
-  return refuse(argv[1]);
+  return refuse(argv[1], refused::option);
 }
 
 void pause() {

@@ -208,33 +208,34 @@ TEST(command_line, help_and_version) {
 
 // Any other argument: one line on standard error that names it and points
 // to --help, status 2, and nothing asked. After "--", which ends the
-// options, any argument is an operand, and the programs take none.
+// options, any argument is an operand, named as an extra one: the programs
+// take none.
 TEST(command_line, refuses_what_is_no_option) {
   struct refused {
     std::vector<const char*> arguments;
-    const char* named;
+    std::string said;  // of the argument, before the pointer to --help
   };
   std::vector<refused> wrong;
   for (const char* argument : {"--helps", "--HELP", "-h", "-", "", "help", "--version=1",
                                "s\xC3\xAD"})
-    wrong.push_back({{argument, "--help"}, argument});
-  if (!testing_windows_programs()) wrong.push_back({{"/?", "--help"}, "/?"});
-  wrong.push_back({{"--", "x"}, "x"});
-  wrong.push_back({{"--", "--help"}, "--help"});
-  wrong.push_back({{"--", "--", "x"}, "--"});
-  wrong.push_back({{"--", "/?"}, "/?"});  // Windows' own help, too
+    wrong.push_back({{argument, "--help"}, "«" + std::string(argument) + "» no es ninguna opción"});
+  if (!testing_windows_programs())
+    wrong.push_back({{"/?", "--help"}, "«/?» no es ninguna opción"});
+  wrong.push_back({{"--", "x"}, "operando extra «x»"});
+  wrong.push_back({{"--", "--help"}, "operando extra «--help»"});
+  wrong.push_back({{"--", "--", "x"}, "operando extra «--»"});
+  wrong.push_back({{"--", "/?"}, "operando extra «/?»"});  // Windows' own help, too
   for (const auto& [program, name] : {std::pair{lightest_woman, "lightest_woman"},
                                       {random_diagonal, "random_diagonal"}}) {
-    for (const auto& [arguments, named] : wrong) {
+    for (const auto& [arguments, said] : wrong) {
       const auto result = run(with_arguments(program, arguments), "3\n");
-      EXPECT_EQ(result.out, "") << named;
+      EXPECT_EQ(result.out, "") << said;
       // The argument as typed: in UTF-8, and in Windows-1252 to a Windows
       // program.
-      EXPECT_EQ(result.err, message_as_written(std::string(name) + ": «" + named +
-                                               "» no es ninguna opción (véase «" +
-                                               name + " --help»)\n"))
-          << named;
-      EXPECT_EQ(result.status, 2) << named;
+      EXPECT_EQ(result.err, message_as_written(std::string(name) + ": " + said +
+                                               " (véase «" + name + " --help»)\n"))
+          << said;
+      EXPECT_EQ(result.status, 2) << said;
     }
   }
 }
