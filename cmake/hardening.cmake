@@ -3,7 +3,8 @@
 #
 # - Linux (and other ELF systems): stack protector, _FORTIFY_SOURCE (at
 #   level 2, unless the builder or the compiler sets a level of its own),
-#   stack clash protection, control-flow protection, PIE, and relocations
+#   stack clash protection, control-flow protection (x86) or branch
+#   protection (arm64), PIE, and relocations
 #   made read-only with every symbol bound at start-up (relro, now).
 #   Debian's package build brings the release's own flags for the
 #   architecture (dpkg-buildflags, with hardening=+all: debian/rules), and
@@ -77,7 +78,10 @@ if(NOT SANITIZE AND NOT AFL)
       -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va
       -Wl,--no-insert-timestamp)
   else()
-    add_compile_flags_if_taken(-fstack-clash-protection -fcf-protection)
+    # Control-flow protection on x86, branch protection (BTI and PAC) on
+    # arm64: each compiler takes the one of its processor.
+    add_compile_flags_if_taken(-fstack-clash-protection -fcf-protection
+      -mbranch-protection=standard)
     add_link_flags_if_taken(-Wl,-z,relro -Wl,-z,now)
     check_pie_supported()
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)

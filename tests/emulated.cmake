@@ -25,3 +25,18 @@ include(host_dialogues.cmake)
 add_host_dialogue_tests(emulated.dialogues linux
   "STOP_AFTER_RESTORE=$<TARGET_FILE:stop_after_restore>"
   "LATIN1_CONVERTER=/usr/lib/${multiarch}/gconv/ISO8859-1.so")
+
+# On arm64, what the programs are made of carries branch protection (BTI
+# and PAC), as Debian's own programs do; the programs too, where the C
+# library's start files carry it (Debian 13's, not Debian 12's): a program
+# carries it only where everything it is linked from does.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=Scrt1.o
+    OUTPUT_VARIABLE start_file OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  add_test(NAME branch_protection
+    COMMAND "${CMAKE_COMMAND}" "-DREADELF=${CMAKE_READELF}" "-DSTART_FILE=${start_file}"
+      "-DPROGRAMS=$<TARGET_FILE:lightest_woman>;$<TARGET_FILE:random_diagonal>"
+      "-DOBJECTS=$<TARGET_OBJECTS:console>;$<TARGET_OBJECTS:lightest_woman>;$<TARGET_OBJECTS:random_diagonal>"
+      -P "${CMAKE_CURRENT_SOURCE_DIR}/branch_protection.cmake")
+  set_tests_properties(branch_protection PROPERTIES TIMEOUT 60 LABELS build)
+endif()
