@@ -32,6 +32,9 @@ set(made_locales "")
 foreach(charset UTF-8 ISO-8859-1)
   set(locale "${spanish_locales}/es_ES.${charset}")
   add_custom_command(OUTPUT "${locale}/LC_CTYPE"
+    # localedef makes the locale's folder, not the one it is in; Ninja makes
+    # that one for the output, make does not.
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${spanish_locales}"
     COMMAND sh -c "localedef -i es_ES -f ${charset} '${locale}' || test -r '${locale}/LC_CTYPE'"
     COMMENT "Making the locale es_ES.${charset} for the tests" VERBATIM)
   list(APPEND made_locales "${locale}/LC_CTYPE")
@@ -46,8 +49,9 @@ gtest_discover_tests(dialogue_test PROPERTIES TIMEOUT 120)
 # The tests of the build rather than of the behaviour carry the label
 # `build`, which the coverage run leaves out (CMakePresets.json).
 
-# What `cmake --install` ships, and the manual pages rendered.
-add_shipping_test(shipping linux)
+# What `cmake --install` ships, staged in DESTDIR, and the manual pages
+# rendered.
+add_shipping_test(shipping linux "-DPREFIX=${CMAKE_INSTALL_PREFIX}")
 set_tests_properties(shipping PROPERTIES LABELS build)
 
 # The builder's _FORTIFY_SOURCE kept, and a few whole dialogues under

@@ -6,8 +6,8 @@
 # too, and the .zip must hold the same files; each program must be
 # hardened (DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA on x64, the stack
 # protector) and carry its version resource.
-#   cmake -DBUILD_DIR=... -DPLATFORM=linux -DVERSION=... -DRELEASE_DATE=...
-#         -P check_shipping.cmake
+#   cmake -DBUILD_DIR=... -DPLATFORM=linux -DPREFIX=... -DVERSION=...
+#         -DRELEASE_DATE=... -P check_shipping.cmake
 #   cmake -DBUILD_DIR=... -DPLATFORM=windows -DCPACK=... -DVERSION=...
 #         -DOBJDUMP=... -DHOLDER=... -DPACKAGE=... -P check_shipping.cmake
 
@@ -42,22 +42,31 @@ else()
   set(files lightest_woman.exe random_diagonal.exe LEAME.txt LICENSE)
 endif()
 
-# cmake --install
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
-          --prefix "${scratch}/installed"
+# cmake --install: on Linux into DESTDIR, as a distribution stages a
+# package, under the build's own PREFIX; on Windows into a folder of its
+# own, which the .zip holds as it is.
+if(PLATFORM STREQUAL "linux")
+  set(installed "${scratch}/staged${PREFIX}")
+  set(install "${CMAKE_COMMAND}" -E env "DESTDIR=${scratch}/staged"
+    "${CMAKE_COMMAND}" --install "${BUILD_DIR}")
+else()
+  set(installed "${scratch}/installed")
+  set(install "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${installed}")
+endif()
+execute_process(COMMAND ${install}
   OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE failed)
 if(failed)
   fail("cmake --install failed" "${said}")
 endif()
 foreach(file IN LISTS files)
-  if(NOT EXISTS "${scratch}/installed/${file}")
+  if(NOT EXISTS "${installed}/${file}")
     fail("cmake --install did not install ${file}" "${said}")
   endif()
 endforeach()
-file(GLOB_RECURSE installed RELATIVE "${scratch}/installed"
-  "${scratch}/installed/*")
-expect_files("the installation" "${installed}" ${files})
+file(GLOB_RECURSE staged RELATIVE "${scratch}" "${scratch}/*")
+list(TRANSFORM files PREPEND "${installed}/" OUTPUT_VARIABLE wanted)
+list(TRANSFORM wanted REPLACE "^${scratch}/" "")
+expect_files("the installation" "${staged}" ${wanted})
 
 # The manual pages render cleanly, in Spanish, in UTF-8 and in ASCII.
 if(PLATFORM STREQUAL "linux")
@@ -65,7 +74,7 @@ if(PLATFORM STREQUAL "linux")
     foreach(locale C.UTF-8 C)
       execute_process(
         COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=${locale} MANWIDTH=80
-                man --warnings -l "${scratch}/installed/share/man/man1/${page}.1"
+                man --warnings -l "${installed}/share/man/man1/${page}.1"
         OUTPUT_VARIABLE shown ERROR_VARIABLE warnings RESULT_VARIABLE failed)
       if(failed OR NOT warnings STREQUAL "")
         fail("man -l ${page}.1 (${locale}) warns or fails" "${warnings}")
@@ -118,7 +127,7 @@ if(PLATFORM STREQUAL "windows")
     set(${into} "${units}" PARENT_SCOPE)
   endfunction()
   foreach(program lightest_woman random_diagonal)
-    set(exe "${scratch}/installed/${program}.exe")
+    set(exe "${installed}/${program}.exe")
     execute_process(COMMAND "${OBJDUMP}" -p "${exe}" OUTPUT_VARIABLE headers)
     set(wanted DYNAMIC_BASE NX_COMPAT)
     if(headers MATCHES "PE32\\+")
