@@ -1,7 +1,7 @@
 # shellcheck shell=sh
 # What the project's shell scripts share: the Debian releases and the
 # architectures that the project is built for, the machine's Debian mirror,
-# and how a script reports and stops. A script sets `script`, its name in
+# and how a script runs a command quietly, reports and stops. A script sets `script`, its name in
 # what it says, and `project`, the project's folder, then sources this file
 # (POSIX sh, for the scripts run by sh and by bash alike):
 #   script=setup
@@ -30,6 +30,17 @@ debian_release_number() {
 # records it.
 release_fact() {
   sed -n "s/^set(release_$1 \\([^)]*\\))\$/\\1/p" "$project/cmake/release.cmake"
+}
+
+# Runs the command after $1, its output into the log $1; where it fails,
+# shows the log's last lines on standard error, and gives its status.
+quietly() {
+  quietly_log=$1
+  shift
+  "$@" >"$quietly_log" 2>&1 && return 0
+  quietly_status=$?
+  tail -n 40 "$quietly_log" >&2
+  return "$quietly_status"
 }
 
 # Says what the script is doing, on a line of its own.
@@ -83,24 +94,17 @@ debian_architectures() (
   cross_builds | awk -v machine="$machine" '$1 != machine { print $1 }'
 )
 
-# Prints the first URI of apt's sources (.sources files, or sources.list)
-# that is the Debian archive $1 (by default debian, the releases;
-# debian-security for their security updates); nothing where there is none.
-debian_mirror() (
-  archive=${1:-debian}
-  # Only the files there: awk stops at the first that it cannot open, as
-  # the pattern itself is where no .sources file exists.
-  set --
-  for file in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; do
-    if [ -r "$file" ]; then set -- "$@" "$file"; fi
-  done
-  [ $# -gt 0 ] || exit 0
-  awk -v archive="$archive" '
-    $1 == "URIs:" || $1 == "deb" {
-      for (i = 2; i <= NF; i++)
-        if ($i ~ ("/" archive "/?$")) { print $i; exit }
-    }' "$@"
-)
+# Prints the first URI among apt's sources (as apt-get indextargets reports
+# them: enabled entries alone) of the Debian archive $1 (by default debian,
+# the releases; debian-security for their security updates); nothing where
+# there is none.
+debian_mirror() {
+  # shellcheck disable=SC2016  # apt's format, not the shell's
+  apt-get indextargets --no-release-info --format '$(REPO_URI)' \
+    'Created-By: Packages' | awk -v archive="${1:-debian}" '
+      $0 ~ ("/" archive "/?$") && first == "" { first = $0 }
+      END { if (first != "") print first }'
+}
 
 # Prints the apt sources of the release $1 from this machine's mirrors, a
 # line each, as mmdebstrap takes them: the release, its updates and, where

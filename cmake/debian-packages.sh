@@ -1,30 +1,10 @@
 #!/usr/bin/env bash
-# The Debian packages of what is committed, made as Debian makes them.
-#
-# The upstream release is the committed tree without debian/, as a commit
-# made from HEAD alone (HEAD's tree less debian/, its author, committer and
-# dates), so that the same HEAD always gives the same commit. It is the
-# release that cmake/release.cmake records where the tag upstream/VERSION
-# (DEP-14) holds that tree; anything else is a snapshot, versioned as
-# Debian writes one: VERSION+gitDATE.HASH once VERSION is tagged,
-# VERSION~gitDATE.HASH before (DATE and HASH: HEAD's). git deborig makes
-# its orig tarball.
-#
-# A source package for each release that cmake/common.sh names: for the
-# newest (Debian 13), unstable's, with debian/changelog as it is (a
-# snapshot gets an entry of its own on top); for each older one, its
-# backports' (bookworm-backports), with a backport entry (~bpo12+1) on top
-# of that. For each release, in a clean system that mmdebstrap
-# makes from the machine's own mirror, sbuild builds the .deb files: for
-# this machine's architecture with the tests run at build time, then again
-# in the same tree, with nocheck and arch-only, each giving the same .deb
-# files, and arch-indep, giving none (cmake/debian-rebuilds.sh);
-# cross-built for the others (the cross and nocheck profiles). The
-# release's own lintian, pedantic, checks each build (cmake/sbuildrc);
-# blhc its log; hardening-check its programs. The native build is then
-# tested as installed: autopkgtest (debian/tests), run by sbuild, and, as
-# root, piuparts.
-#   bash cmake/debian-packages.sh [--release R]... [--arch A]...
+# The Debian packages of what is committed: the upstream release (the tree
+# without debian/) and its orig tarball, a source package for each Debian
+# release that cmake/common.sh names, and their .deb files, each built,
+# checked and tested in a clean system of that release as Debian builds and
+# tests packages. The README says what each step is and why.
+#   sudo bash cmake/debian-packages.sh [--release R]... [--arch A]...
 #   bash cmake/debian-packages.sh --source-only
 #   bash cmake/debian-packages.sh --mark-release
 #     --release       one of the releases that cmake/common.sh names
@@ -34,17 +14,20 @@
 #     --source-only   the source packages alone
 #     --mark-release  tags HEAD's upstream tree as the release that
 #                     cmake/release.cmake records (upstream/VERSION)
-# What it makes, in build/debian/: source/ (the orig tarball, and each
+# Through sudo, everything runs as the user who called it, who needs ranges
+# of subordinate ids (/etc/subuid, /etc/subgid; cmake/setup.sh gives them)
+# for sbuild's namespaces; root runs piuparts alone, after. Run by a user
+# without sudo, it leaves piuparts out; run by root itself, root needs the
+# ids. What it makes is in build/debian/: source/ (the orig tarball, each
 # release's .dsc and Debian tarball), and RELEASE/ARCH/ (the .deb files,
-# .changes and .buildinfo) with RELEASE/ARCH.log, each build's log. The
-# user who runs it needs ranges of subordinate ids (/etc/subuid,
-# /etc/subgid) for sbuild's namespaces; cmake/setup.sh gives them to root.
+# .changes and .buildinfo) with RELEASE/ARCH.log, each build's log.
 set -euo pipefail
 script=debian-packages
 project=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=cmake/common.sh
 . "$project/cmake/common.sh"
 
+arguments=("$@")
 releases=()
 architectures=()
 source_only=no
@@ -64,10 +47,56 @@ done
 for release in "${releases[@]}"; do
   is_debian_release "$release" || fail "no release '$release': one of $debian_releases"
 done
-# The newest release takes unstable's package, the others its backport.
-newest=${debian_releases##* }
+
+# Who builds: the user who called sudo, or whoever runs this. sbuild's
+# namespaces need that user's subordinate ids: missing, nothing is built.
+builder=$(id -un)
+[[ $(id -u) -ne 0 || -z ${SUDO_USER:-} || $SUDO_USER == root ]] || builder=$SUDO_USER
+if [[ $source_only == no && $mark_release == no ]] &&
+  ! { grep -qs "^$builder:" /etc/subuid && grep -qs "^$builder:" /etc/subgid; }; then
+  fail "$builder has no subordinate ids (/etc/subuid, /etc/subgid), which sbuild" \
+    "needs to build in namespaces of its own: sudo bash cmake/setup.sh gives them"
+fi
+
 machine=$(dpkg --print-architecture)
 out=$project/build/debian
+changelog=$project/debian/changelog
+name=$(dpkg-parsechangelog -l "$changelog" -S Source)
+
+# piuparts, as root, over the .deb $3 built for this machine: installed,
+# removed and purged in the clean system $2 (a tarball) of release $1,
+# nothing left behind; its log beside that system. Given the .deb, not the
+# .changes that sbuild's --run-piuparts hands it: with that, piuparts
+# installs through a package of its own that depends on ours, which apt
+# cannot find.
+check_piuparts() {
+  local release=$1 started=$SECONDS log=${2%/*}/piuparts.log
+  quietly "$log" piuparts --basetgz="$2" --distribution="$release" \
+    --mirror="$(debian_mirror) main" --warn-on-others "$3" ||
+    fail "$release: piuparts failed (log: $log)"
+  say "$release: piuparts passed in $((SECONDS - started)) s"
+}
+
+# Through sudo: all but piuparts as that user, whose work tree this is, so
+# that nothing in it or in its .git is root's; then piuparts, as root, over
+# what the user's run left for it (in each release's folder: tested.tar.gz,
+# the clean system, and the .deb built for this machine).
+if [[ $builder != $(id -un) ]]; then
+  home=$(getent passwd "$builder" | cut -d: -f6)
+  runuser -u "$builder" -- env HOME="$home" USER="$builder" LOGNAME="$builder" \
+    PIUPARTS_BY=root bash "$project/cmake/debian-packages.sh" "${arguments[@]}" || exit
+  for release in "${releases[@]}"; do
+    tested=$out/$release/tested.tar.gz
+    [[ -f $tested ]] || continue
+    # The log is the user's file, which root only writes into.
+    runuser -u "$builder" -- touch "$out/$release/piuparts.log"
+    check_piuparts "$release" "$tested" "$out/$release/$machine/${name}_"*"_$machine.deb"
+    rm -f "$tested"
+  done
+  exit 0
+fi
+# The newest release takes unstable's package, the others its backport.
+newest=${debian_releases##* }
 repository=$project
 git() { command git -C "$repository" "$@"; }
 
@@ -119,8 +148,6 @@ fi
 
 # Debian's changelog, as committed: its newest entry is a revision of the
 # release, and the maintainer's identity is control's.
-changelog=$project/debian/changelog
-name=$(dpkg-parsechangelog -l "$changelog" -S Source)
 entry_version=$(dpkg-parsechangelog -l "$changelog" -S Version)
 entry_upstream=${entry_version#*:}
 entry_upstream=${entry_upstream%-*}
@@ -145,26 +172,31 @@ file_version() { local version; version=$(debian_version "$1"); echo "${version#
 dsc() { echo "$out/source/${name}_$(file_version "$1").dsc"; }
 
 # Gives the changelog of the source tree $1 the version $2 for the
-# distribution $3, saying $4, dated now or at the time $5 (seconds since
-# 1970); a version lower than the last (a snapshot before its release, a
-# backport) is meant.
+# distribution $3, saying $4, dated at the time $5 (seconds since 1970),
+# in UTC: what the command writes is dated from the commit, so that the
+# same commit gives the same source packages whenever and wherever they
+# are made. A version lower than the last (a snapshot before its release,
+# a backport) is meant.
 new_entry() {
-  local clock=()
-  [[ -z ${5:-} ]] || clock=(faketime "@$5")
-  (cd "$1" && "${clock[@]}" dch --force-bad-version --newversion "$2" --distribution "$3" \
-    --force-distribution "$4" 2>&1) | grep -v 'is less than\|^the current version' >&2 || true
+  local time  # frozen there (without libfaketime's @, the clock would run on)
+  time=$(date -u -d "@$5" '+%Y-%m-%d %H:%M:%S')
+  (cd "$1" && TZ=UTC0 faketime -f "$time" dch --force-bad-version --newversion "$2" \
+    --distribution "$3" --force-distribution "$4" 2>&1) |
+    grep -v 'is less than\|^the current version' >&2 || true
   [[ $(dpkg-parsechangelog -l "$1/debian/changelog" -S Version) == "$2" ]] ||
     fail "dch could not give the changelog the version $2"
 }
 
 # The orig tarball, made by git deborig from the release's tag or the
-# snapshot's upstream commit, in a clone of the project (it writes beside the work tree), and the source
-# packages, each from it and debian/ as committed, with its own entries on
-# top.
-make_sources() {
-  local clone=$out/source/clone orig release tree version
-  rm -rf "$out/source"
-  mkdir -p "$out/source"
+# snapshot's upstream commit, in a clone of the project (it writes beside
+# the work tree), and the source packages, each from it and debian/ as
+# committed, with its own entries on top; all into the folder $1. What
+# they hold has the modes of umask 022, whatever the caller's.
+make_sources() (
+  folder=$1 clone=$1/clone
+  umask 022
+  rm -rf "$folder"
+  mkdir -p "$folder"
   command git clone --quiet "$project" "$clone"
   command git -C "$clone" checkout --quiet "$(git rev-parse HEAD)"
   [[ $(repository=$clone upstream_commit) == "$upstream" ]] ||
@@ -174,35 +206,33 @@ make_sources() {
   local from=$upstream
   [[ $upstream_version != "$release_version" ]] || from=$tag
   (cd "$clone" && command git deborig --version="$upstream_version-1" "$from" >/dev/null)
-  orig=$out/source/${name}_$upstream_version.orig.tar.xz
+  orig=$folder/${name}_$upstream_version.orig.tar.xz
   [[ -f $orig ]] || fail "git deborig made no $orig"
-  say "upstream $upstream_version: ${orig##*/}"
+  committed=$(head_field %ct)
   for release in "${releases[@]}"; do
-    tree=$out/source/$name-$upstream_version
+    tree=$folder/$name-$upstream_version
     rm -rf "$tree"
-    tar --extract --file "$orig" --directory "$out/source"
+    tar --extract --file "$orig" --directory "$folder"
     cp -R "$clone/debian" "$tree/debian"
     # dch gives the newest entry, while it is UNRELEASED, the new version.
     version=$(debian_version "$newest")
     if [[ $version != "$entry_version" ]]; then
       new_entry "$tree" "$version" UNRELEASED "Snapshot of commit $(head_field %H)." \
-        "$(head_field %ct)"
+        "$committed"
     fi
-    # The backport is of what unstable has: its own entry, of now, on top
-    # of that one, released there as it stands; its .changes holds both
-    # (build(): -v0, every entry). A snapshot's own entry has its commit's
-    # date (faketime), older than the backport's.
+    # The backport is of what unstable has: its own entry on top of that
+    # one, released there as it stands, a second after the commit (after a
+    # snapshot's entry); its .changes holds both (build(): -v0).
     if [[ $release != "$newest" ]]; then
       sed -i '1s/) UNRELEASED;/) unstable;/' "$tree/debian/changelog"
       new_entry "$tree" "$(debian_version "$release")" "$(distribution "$release")" \
-        "Rebuild for $(distribution "$release")."
+        "Rebuild for $(distribution "$release")." "$((committed + 1))"
     fi
-    (cd "$out/source" && dpkg-source --build "$name-$upstream_version" >/dev/null)
+    (cd "$folder" && dpkg-source --build "$name-$upstream_version" >/dev/null)
     rm -rf "$tree"
-    say "$release: $(dsc "$release")"
   done
   rm -rf "$clone"
-}
+)
 
 # What Debian's own programs of a release and architecture carry, as
 # hardening-check sees them: the options that excuse what they lack.
@@ -275,34 +305,14 @@ build() {
   mkdir -p "$folder"
   say "$release $architecture: building (log: $folder.log)"
   # shellcheck disable=SC2046  # one option a word
-  (cd "$folder" && SBUILD_CONFIG=$project/cmake/sbuildrc sbuild --nolog \
-    --chroot="$system" --dist="$(distribution "$release")" --build="$machine" \
-    --host="$architecture" --build-dir="$folder" --debbuildopt=-v0 \
-    $(lintian_options "$release") "$@" "$(dsc "$release")") >"$folder.log" 2>&1 || {
-    sed -n '/^Running lintian/,/^$/p' "$folder.log" >&2
-    tail -n 40 "$folder.log" >&2
+  (cd "$folder" && quietly "$folder.log" env SBUILD_CONFIG="$project/cmake/sbuildrc" \
+    sbuild --nolog --chroot="$system" --dist="$(distribution "$release")" \
+    --build="$machine" --host="$architecture" --build-dir="$folder" --debbuildopt=-v0 \
+    $(lintian_options "$release") "$@" "$(dsc "$release")") ||
     fail "$release $architecture: the build failed (log: $folder.log)"
-  }
   blhc --buildd --all "$folder.log" ||
     fail "$release $architecture: blhc finds the build flags wanting (log: $folder.log)"
   say "$release $architecture: built, passed lintian and blhc in $((SECONDS - started)) s"
-}
-
-# piuparts, as root, over the .deb built for this machine: installed,
-# removed and purged in the clean system of release $1, nothing left
-# behind. Given the .deb, not the .changes that sbuild's --run-piuparts
-# hands it: with that, piuparts installs through a package of its own that
-# depends on ours, which apt cannot find.
-check_piuparts() {
-  local release=$1 started=$SECONDS
-  piuparts --basetgz="$out/$release/tested.tar.gz" --distribution="$release" \
-    --mirror="$(debian_mirror) main" --warn-on-others \
-    "$out/$release/$machine/${name}_$(file_version "$release")_$machine.deb" \
-    >"$out/$release/piuparts.log" 2>&1 || {
-    tail -n 30 "$out/$release/piuparts.log" >&2
-    fail "$release: piuparts failed (log: $out/$release/piuparts.log)"
-  }
-  say "$release: piuparts passed in $((SECONDS - started)) s"
 }
 
 # reprotest, in a clean system of release $1 made for it and thrown away
@@ -337,14 +347,13 @@ check_reproducible() {
       "--no-diffoscope ${dsc##*/}"
   } >"$work/reprotest.sh"
   # shellcheck disable=SC2016  # $1 is the system's folder, to mmdebstrap's hook
-  mmdebstrap --quiet --variant=buildd --mode=unshare \
+  quietly "$work.log" mmdebstrap --quiet --variant=buildd --mode=unshare \
     --include=reprotest,faketime,locales-all,sudo \
     --customize-hook="copy-in $work /" \
     --customize-hook='chroot "$1" sh /reprotest/reprotest.sh' \
-    "$release" /dev/null "${sources[@]}" >"$work.log" 2>&1 || {
-    tail -n 40 "$work.log" >&2
-    fail "$release: reprotest found the package built otherwise the second time, or could not build it (log: $work.log)"
-  }
+    "$release" /dev/null "${sources[@]}" ||
+    fail "$release: reprotest found the package built otherwise the second time," \
+      "or could not build it (log: $work.log)"
   rm -rf "$work"
   say "$release: reprotest built it twice to the same .deb files in $((SECONDS - started)) s"
 }
@@ -353,7 +362,18 @@ for tool in sbuild mmdebstrap git-deborig dch blhc hardening-check; do
   command -v "$tool" >/dev/null || fail "$tool is missing: bash cmake/setup.sh"
 done
 
-make_sources
+# The same commit gives the same source packages whoever makes them,
+# whenever and wherever: made again a moment later under another umask and
+# time zone (UTC+5:30), they are the same to the byte.
+make_sources "$out/source"
+(umask 0002 && TZ=IST-5:30 make_sources "$out/source-again")
+for file in "$out/source"/*; do
+  cmp -s "$file" "$out/source-again/${file##*/}" ||
+    fail "${file##*/} differs when made again under another umask and time zone"
+done
+rm -rf "$out/source-again"
+say "upstream $upstream_version: $out/source/${name}_$upstream_version.orig.tar.xz"
+for release in "${releases[@]}"; do say "$release: $(dsc "$release")"; done
 [[ $source_only == no ]] || exit 0
 
 for release in "${releases[@]}"; do
@@ -383,19 +403,25 @@ for release in "${releases[@]}"; do
     if [[ $architecture == "$machine" ]]; then
       tests=(--run-autopkgtest --autopkgtest-root-arg=
         "--autopkgtest-opts=-- unshare --release $release --arch $machine --tarball $tested")
-      if [[ $(id -u) -ne 0 ]]; then
-        say "$release: no piuparts, which runs as root only"
-      fi
+      # Once built, clean must give back the tree as it was unpacked:
+      # dpkg-source fails on anything left or changed.
       build "$release" "$system" "$architecture" "$out/$release/$architecture" \
-        "--finished-build-commands=cd %p && sh cmake/debian-rebuilds.sh" "${tests[@]}"
+        "--finished-build-commands=cd %p && debian/rules clean && cd .. && dpkg-source --build %p" \
+        "${tests[@]}"
     else
-      build "$release" "$system" "$architecture" "$out/$release/$architecture" \
-        --profiles=cross,nocheck
+      build "$release" "$system" "$architecture" "$out/$release/$architecture"
     fi
     check_hardening "$release" "$architecture"
-    [[ $architecture != "$machine" || $(id -u) -ne 0 ]] || check_piuparts "$release"
+    if [[ $architecture == "$machine" && $(id -u) -eq 0 ]]; then
+      check_piuparts "$release" "$tested.gz" \
+        "$out/$release/$machine/${name}_$(file_version "$release")_$machine.deb"
+    elif [[ $architecture == "$machine" && ${PIUPARTS_BY:-} != root ]]; then
+      say "$release: no piuparts, which runs as root only"
+    fi
   done
   [[ " ${architectures[*]} " != *" $machine "* ]] || check_reproducible "$release"
-  rm -f "$system" "$tested" "$tested.gz"
+  rm -f "$system" "$tested"
+  # Left for root's piuparts, where root runs it after.
+  [[ ${PIUPARTS_BY:-} == root ]] || rm -f "$tested.gz"
 done
 say "done: $out"

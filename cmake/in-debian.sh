@@ -1,25 +1,13 @@
 #!/usr/bin/env bash
-# Makes a minimal, clean system of a Debian release, puts a fresh clone of
-# this project into it, and runs a command there: by default the README's
-# test command, which sets that system up as it would a newcomer's machine
-# and then builds and tests everything. Use it before a change that touches
-# what the tests install or how the programs are built, to see it on the
-# release that the machine does not run.
+# Runs a command in a minimal, clean system of a Debian release, in a
+# fresh clone of this project: by default the README's test command, as on
+# a newcomer's machine. mmdebstrap makes the system from the machine's own
+# mirror; the system, and every mount and process that the command leaves,
+# are thrown away after; the machine's packages and kernel settings are
+# left alone. The exit status is the command's.
 #   sudo bash cmake/in-debian.sh RELEASE [COMMAND]
 #     RELEASE  one of the releases that cmake/common.sh names
 #     COMMAND  run by bash in the clone's folder (default: bash cmake/test.sh)
-# Debian's mmdebstrap makes the system, from the mirror of the machine's
-# own apt sources, and runs the command in it as a hook, as root, with
-# /proc, /sys and /dev mounted there as mmdebstrap mounts them (/dev/shm a
-# new one, of the namespace); it throws
-# the system away after, whatever happened. The machine's own packages are
-# left alone. All of it runs in a mount and process namespace of its own,
-# so that every mount, and every process the command left, goes with it.
-# The exit status is the command's. The kernel is the machine's: setup.sh
-# there changes none of its settings (SETUP_KERNEL=leave). Where 32-bit
-# programs need qemu registered with the kernel's binfmt_misc (cmake/setup.sh
-# says when), the registration that setup.sh made on the machine itself
-# serves; without one, setup.sh says so and stops.
 set -euo pipefail
 script=in-debian
 project=$(cd "$(dirname "$0")/.." && pwd)

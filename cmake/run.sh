@@ -34,11 +34,9 @@ if [ -z "${CMAKE_GENERATOR:-}" ]; then
   fi
 fi
 
-# The build's own words go to a log; on failure they are shown.
+# The build's own words go to a log; on failure, its end is shown.
+build_programs() { cmake --preset programs && cmake --build --preset programs; }
 log=build/programs.log
 mkdir -p build
-if ! { cmake --preset programs && cmake --build --preset programs; } >"$log" 2>&1; then
-  cat "$log" >&2
-  fail "the build failed; its output is above and in $log"
-fi
+quietly "$log" build_programs || fail "the build failed; the end of its output is above, all of it in $log"
 exec "build/programs/$program"

@@ -1,34 +1,11 @@
 #!/usr/bin/env bash
 # Sets up a machine of one of the Debian releases that cmake/common.sh
-# names for the tests: the Debian package's own build dependencies
-# (debian/control, installed by apt-get build-dep), the rest of the
-# packages that the tests need, the cross compilers and qemu-user of the
-# Linux builds for other processors (CMakePresets.json), what running
-# 32-bit Windows programs takes (32-bit wine), and Debian's tools that
-# build and test the Debian package (cmake/debian-packages.sh). Each step
-# is skipped when it is already in place. On a release it does not know,
-# it says so and changes nothing.
-#
-# Beyond installing packages, it changes the machine in these ways, each
-# listed by --missing before it is made:
-# - dpkg takes the i386 architecture (32-bit wine);
-# - on Debian 12, apt's sources get bookworm-backports
-#   (/etc/apt/sources.list.d/backports.sources), for a qemu-user and an
-#   autopkgtest recent enough; Debian 13's own serve;
-# - the user who builds the Debian packages (the one who called sudo, else
-#   root) gets ranges of subordinate user and group ids (/etc/subuid,
-#   /etc/subgid, made where missing), where it has none, for sbuild's and
-#   autopkgtest's namespaces;
-# - only where the kernel cannot run a 32-bit program itself, as on virtual
-#   machines whose hypervisor refuses 32-bit code, qemu-i386 is registered
-#   with the kernel's binfmt_misc for i386 programs (binfmt-support's
-#   update-binfmts, in the project's name), and binfmt_misc is mounted if
-#   it is not. A machine that runs them natively is left as it is. A
-#   registration that this script once made under an older name is
-#   removed. With SETUP_KERNEL=leave in the environment (cmake/in-debian.sh
-#   sets it), nothing is registered: a registration already there serves,
-#   and without one, setup stops.
-#
+# names with what the tests need, and what builds the Debian package: the
+# package's build dependencies, the compilers and emulators of the other
+# platforms, and Debian's packaging tools. Each step is skipped where it is
+# in place. Beyond installing packages it changes the machine in the ways
+# that the README lists, each listed by --missing before it is made. On a
+# release it does not know, it says so and changes nothing.
 #   setup.sh [--native]            as root: do what is missing
 #   setup.sh --missing [--native]  as anyone: list what is missing, one line
 #                                  each; exit 1 when anything is
@@ -124,8 +101,6 @@ interpreter=/usr/bin/qemu-i386
 magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
 mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 binfmt_package=$(release_fact package)
-# The name that earlier versions of this script registered it in.
-old_binfmt_package=console-programs
 
 # Whether the package $1 is installed.
 installed() {
@@ -159,14 +134,9 @@ unmet_build_dependencies() {
 
 # Whether the suite of recent packages, where set, is among apt's sources.
 has_recent_suite() {
+  # shellcheck disable=SC2016  # apt's format, not the shell's
   [[ -z $recent_suite ]] ||
-    grep -rqsE "^[^#]*[[:space:]]$recent_suite([[:space:]]|$)" \
-      /etc/apt/sources.list /etc/apt/sources.list.d/
-}
-
-# The package that update-binfmts holds the i386 handler for, if any.
-binfmt_holder() {
-  if [[ -r /var/lib/binfmts/$handler ]]; then sed -n 1p "/var/lib/binfmts/$handler"; fi
+    grep -qx "$recent_suite" <<<"$(apt-get indextargets --no-release-info --format '$(RELEASE)')"
 }
 
 # Whether the i386 handler is registered with the kernel and enabled.
@@ -221,8 +191,6 @@ missing() {
     foreign_architecture "$architecture" ||
       echo "the $architecture architecture in dpkg"
   done
-  [[ $(binfmt_holder) != "$old_binfmt_package" ]] ||
-    echo "binfmt_misc handler $handler: registered as $old_binfmt_package, to be $binfmt_package"
   if [[ -n $(not_installed "${i386_packages[@]}") ]]; then
     for package in $(not_installed "${i386_packages[@]}"); do echo "package $package"; done
   elif ! runs_32_bit; then
@@ -308,14 +276,6 @@ install_recent() {
 
 # qemu-user among them, which the registration below needs.
 install_recent
-
-# A handler that an earlier version of this script registered under the
-# old name is registered anew, under the project's.
-if [[ $(binfmt_holder) == "$old_binfmt_package" ]]; then
-  say "removing $handler, registered as $old_binfmt_package"
-  update-binfmts --package "$old_binfmt_package" --remove "$handler" "$interpreter" ||
-    fail "update-binfmts could not remove $handler, registered as $old_binfmt_package"
-fi
 
 if runs_32_bit; then
   say "32-bit programs run here (natively, or through an emulator registered before): nothing to register"
