@@ -78,10 +78,12 @@ if(NOT SANITIZE AND NOT AFL)
       -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va
       -Wl,--no-insert-timestamp)
   else()
-    # Control-flow protection on x86, branch protection (BTI and PAC) on
-    # arm64: each compiler takes the one of its processor.
-    add_compile_flags_if_taken(-fstack-clash-protection -fcf-protection
-      -mbranch-protection=standard)
+    add_compile_flags_if_taken(-fstack-clash-protection -fcf-protection)
+    # Branch protection (BTI and PAC) on arm64, as control-flow protection
+    # on x86 (clang elsewhere takes the flag, and ignores it, warning).
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+      add_compile_flags_if_taken(-mbranch-protection=standard)
+    endif()
     add_link_flags_if_taken(-Wl,-z,relro -Wl,-z,now)
     check_pie_supported()
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
