@@ -89,8 +89,9 @@ emulation_packages=(binfmt-support)
 # no (SETUP_KERNEL=leave), since its clean system shares the machine's
 # kernel, and a registration made there would outlive it.
 kernel_changes=${SETUP_KERNEL:-change}
-# Who builds the Debian packages: the user who called sudo, else root.
-builder=${SUDO_USER:-root}
+# Who builds the Debian packages: the user who called sudo, else whoever
+# runs this (a user asking what is missing, or root itself).
+builder=${SUDO_USER:-$(id -un)}
 backports_source=/etc/apt/sources.list.d/backports.sources
 
 # The kernel's handler for i386 programs (32-bit ELF executables), which
