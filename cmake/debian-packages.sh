@@ -95,6 +95,7 @@ if [[ $builder != $(id -un) ]]; then
   done
   exit 0
 fi
+
 # The newest release takes unstable's package, the others its backport.
 newest=${debian_releases##* }
 repository=$project
