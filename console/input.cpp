@@ -30,7 +30,7 @@ std::size_t held(const input& in) {
 std::size_t have(input& in, std::size_t count) {
   while (held(in) < count && in.state == input_state::open) {
     char* const first = in.buffer.data();
-    char* const room_end = first + in.buffer.size();
+    const char* const room_end = first + in.buffer.size();
     if (in.next == in.end) {  // nothing held: fill from the start
       in.next = in.end = first;
     } else if (in.end == room_end) {  // make room: move what is held down
