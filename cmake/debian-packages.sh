@@ -404,10 +404,11 @@ for release in "${releases[@]}"; do
     if [[ $architecture == "$machine" ]]; then
       tests=(--run-autopkgtest --autopkgtest-root-arg=
         "--autopkgtest-opts=-- unshare --release $release --arch $machine --tarball $tested")
-      # Once built, clean must give back the tree as it was unpacked:
-      # dpkg-source fails on anything left or changed.
+      # Once built, clean must give back the tree as it was unpacked, to
+      # the last file: compared with the source package unpacked afresh
+      # (dpkg-source --build would let an empty file pass, with a warning).
       build "$release" "$system" "$architecture" "$out/$release/$architecture" \
-        "--finished-build-commands=cd %p && debian/rules clean && cd .. && dpkg-source --build %p" \
+        "--finished-build-commands=cd %p && debian/rules clean && dpkg-source --no-check --extract ../*.dsc /tmp/as-unpacked >/dev/null && diff --recursive --no-dereference /tmp/as-unpacked ." \
         "${tests[@]}"
     else
       build "$release" "$system" "$architecture" "$out/$release/$architecture"
