@@ -339,6 +339,8 @@ check_reproducible() {
   # What runs in that system, as root, in its copy of $work.
   {
     echo "set -e"
+    # root there, whoever made the system: reprotest gives its files to $USER.
+    echo "export HOME=/root USER=root LOGNAME=root"
     echo "cd /reprotest"
     echo "apt-get build-dep --yes --quiet ./${dsc##*/} >/dev/null"
     echo "useradd --create-home builder"
