@@ -3,10 +3,7 @@
 # (Its Debian package is cross-built and checked by
 # cmake/debian-packages.sh.)
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  # No qemu-user here: nothing of this build can run, and the tests say so,
-  # rather than pass having run none.
-  add_test(NAME emulated.qemu COMMAND sh -c
-    "echo 'qemu-user is not installed, so no program of this build can run: sudo bash cmake/setup.sh installs it' >&2; exit 1")
+  add_test_for_missing_runner(emulated.qemu qemu-user program)
   return()
 endif()
 

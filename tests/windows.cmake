@@ -29,10 +29,7 @@ add_test(NAME windows.reproducible
 set_tests_properties(windows.reproducible PROPERTIES TIMEOUT 300)
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  # No wine64 here: the build runs no Windows program, and says so, rather
-  # than pass with the rest untested.
-  add_test(NAME windows.wine64 COMMAND sh -c
-    "echo 'wine64 is not installed, so no Windows program of this build can run: sudo bash cmake/setup.sh installs it' >&2; exit 1")
+  add_test_for_missing_runner(windows.wine64 wine64 "Windows program")
   return()
 endif()
 
