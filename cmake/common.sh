@@ -1,9 +1,10 @@
 # shellcheck shell=sh
 # What the project's shell scripts share: the Debian releases and the
 # architectures that the project is built for, the machine's Debian mirror,
-# and how a script runs a command quietly, reports and stops. A script sets `script`, its name in
-# what it says, and `project`, the project's folder, then sources this file
-# (POSIX sh, for the scripts run by sh and by bash alike):
+# and how a script runs a command quietly, reports and stops. A script sets
+# `script`, its name in what it says, and `project`, the project's folder,
+# then sources this file (POSIX sh, for the scripts run by sh and by bash
+# alike):
 #   script=setup
 #   project=$(cd "$(dirname "$0")/.." && pwd)
 #   . "$project/cmake/common.sh"
