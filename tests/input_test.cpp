@@ -163,6 +163,8 @@ const read_case read_cases[] = {
      "IDI", "=12 =56"},
     {"discard drops a lone line feed left after a number", "12\n34\n",
      "IDI", "=12 =34"},
+    {"a second discard after a lone line feed drops nothing", "12\n34\n",
+     "IDDI", "=12 =34"},
     {"discard leaves a line consumed whole alone", "a\nb\n", "LDL",
      "[a] [b]"},
     {"discard before anything was taken in", "x\n", "DL", "[x]"},
