@@ -1,7 +1,8 @@
 # shellcheck shell=sh
 # What the project's shell scripts share: the Debian releases and the
-# architectures that the project is built for, the machine's Debian mirror,
-# and how a script runs a command quietly, reports and stops. A script sets
+# architectures that the project is built for, who builds its Debian
+# packages, the machine's Debian mirror, and how a script runs a command
+# into a log, reports and stops. A script sets
 # `script`, its name in what it says, and `project`, the project's folder,
 # then sources this file (POSIX sh, for the scripts run by sh and by bash
 # alike):
@@ -14,15 +15,16 @@ script=${script:?the script that sources common.sh names itself in script}
 project=${project:?the script that sources common.sh names the project in project}
 
 # The Debian releases that the project is built and tested on, oldest
-# first. The newest takes the package as Debian's unstable has it, the
-# others a backport of it.
-debian_releases="bookworm trixie"
+# first, each with its number, as its backports name it (~bpo12). The
+# newest takes the package as Debian's unstable has it, the others a
+# backport of it.
+debian_release_numbers="bookworm=12 trixie=13"
+debian_releases=$(echo "$debian_release_numbers" | sed 's/=[0-9]*//g')
 
-# The number of the Debian release $1, as its backports name it.
+# The number of the Debian release $1.
 debian_release_number() {
-  case $1 in
-    bookworm) echo 12 ;;
-    trixie) echo 13 ;;
+  case " $debian_release_numbers " in
+    *" $1="*) number=${debian_release_numbers#*"$1="} && echo "${number%% *}" ;;
     *) return 1 ;;
   esac
 }
@@ -35,13 +37,13 @@ release_fact() {
 
 # Runs the command after $1, its output into the log $1; where it fails,
 # shows the log's last lines on standard error, and gives its status.
-quietly() {
-  quietly_log=$1
+run_logged() {
+  run_logged_log=$1
   shift
-  "$@" >"$quietly_log" 2>&1 && return 0
-  quietly_status=$?
-  tail -n 40 "$quietly_log" >&2
-  return "$quietly_status"
+  "$@" >"$run_logged_log" 2>&1 && return 0
+  run_logged_status=$?
+  tail -n 40 "$run_logged_log" >&2
+  return "$run_logged_status"
 }
 
 # Says what the script is doing, on a line of its own.
@@ -65,6 +67,31 @@ is_debian_release() {
     *" $1 "*) [ -n "$1" ] ;;
     *) return 1 ;;
   esac
+}
+
+# Who builds the Debian packages: run as root through sudo, the user who
+# called it; else whoever runs this.
+debian_builder() {
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
+    echo "$SUDO_USER"
+  else
+    id -un
+  fi
+}
+
+# Whether the user $1 has ranges of subordinate user and group ids, which
+# sbuild, mmdebstrap and autopkgtest need for namespaces of their own, as
+# getsubids (package uidmap) finds them.
+has_subordinate_ids() {
+  getsubids "$1" >/dev/null 2>&1 && getsubids -g "$1" >/dev/null 2>&1
+}
+
+# Whether unshare --map-auto, through which those tools map ids, maps root's
+# own ranges for root. Debian 12's (util-linux 2.38) takes the first line
+# of /etc/subuid and /etc/subgid for root, whoever's it is, which newuidmap
+# then refuses.
+unshare_maps_root_ids() {
+  unshare --map-auto --map-root-user true >/dev/null 2>&1
 }
 
 # This machine's Debian release (its code name), or nothing.

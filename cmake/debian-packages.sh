@@ -7,20 +7,24 @@
 #   sudo bash cmake/debian-packages.sh [--release R]... [--arch A]...
 #   bash cmake/debian-packages.sh --source-only
 #   bash cmake/debian-packages.sh --mark-release
-#     --release       one of the releases that cmake/common.sh names
-#                     (default: each)
-#     --arch          this machine's architecture, or one of the Linux
-#                     presets' (linux-ARCH, CMakePresets.json) (default: each)
-#     --source-only   the source packages alone
-#     --mark-release  tags HEAD's upstream tree as the release that
-#                     cmake/release.cmake records (upstream/VERSION)
-# Through sudo, everything runs as the user who called it, who needs ranges
-# of subordinate ids (/etc/subuid, /etc/subgid; cmake/setup.sh gives them)
-# for sbuild's namespaces; root runs piuparts alone, after. Run by a user
-# without sudo, it leaves piuparts out; run by root itself, root needs the
-# ids. What it makes is in build/debian/: source/ (the orig tarball, each
-# release's .dsc and Debian tarball), and RELEASE/ARCH/ (the .deb files,
-# .changes and .buildinfo) with RELEASE/ARCH.log, each build's log.
+#     --release        one of the releases that cmake/common.sh names
+#                      (default: each)
+#     --arch           this machine's architecture, or one of the Linux
+#                      presets' (linux-ARCH, CMakePresets.json) (default: each)
+#     --source-only    the source packages alone
+#     --mark-release   tags HEAD's upstream tree as the release that
+#                      cmake/release.cmake records (upstream/VERSION)
+#     --piuparts-after leaves, in each release's folder, the clean system and
+#                      the .deb that piuparts tests (tested.tar.gz,
+#                      tested.deb), for a run as root after this one
+# Through sudo, everything runs as the user who called it (with
+# --piuparts-after), who needs ranges of subordinate ids (/etc/subuid,
+# /etc/subgid; cmake/setup.sh gives them) for sbuild's namespaces; root
+# runs piuparts alone, after. Run by a user without sudo, it leaves piuparts
+# out; run by root itself, root needs the ids. What it makes is in
+# build/debian/: source/ (the orig tarball, each release's .dsc and Debian
+# tarball), and RELEASE/ARCH/ (the .deb files, .changes and .buildinfo)
+# with RELEASE/ARCH.log, each build's log.
 set -euo pipefail
 script=debian-packages
 project=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,13 +36,15 @@ releases=()
 architectures=()
 source_only=no
 mark_release=no
+piuparts_after=no
 while [[ $# -gt 0 ]]; do
   case $1 in
     --release) releases+=("${2:?}"); shift ;;
     --arch) architectures+=("${2:?}"); shift ;;
     --source-only) source_only=yes ;;
     --mark-release) mark_release=yes ;;
-    *) usage "bash cmake/debian-packages.sh [--release R]... [--arch A]... | --source-only | --mark-release" ;;
+    --piuparts-after) piuparts_after=yes ;;
+    *) usage "bash cmake/debian-packages.sh [--release R]... [--arch A]... [--piuparts-after] | --source-only | --mark-release" ;;
   esac
   shift
 done
@@ -48,14 +54,17 @@ for release in "${releases[@]}"; do
   is_debian_release "$release" || fail "no release '$release': one of $debian_releases"
 done
 
-# Who builds: the user who called sudo, or whoever runs this. sbuild's
-# namespaces need that user's subordinate ids: missing, nothing is built.
-builder=$(id -un)
-[[ $(id -u) -ne 0 || -z ${SUDO_USER:-} || $SUDO_USER == root ]] || builder=$SUDO_USER
-if [[ $source_only == no && $mark_release == no ]] &&
-  ! { grep -qs "^$builder:" /etc/subuid && grep -qs "^$builder:" /etc/subgid; }; then
-  fail "$builder has no subordinate ids (/etc/subuid, /etc/subgid), which sbuild" \
-    "needs to build in namespaces of its own: sudo bash cmake/setup.sh gives them"
+# Who builds (common.sh). sbuild's namespaces need that user's subordinate
+# ids, mapped as theirs: missing, nothing is built.
+builder=$(debian_builder)
+if [[ $source_only == no && $mark_release == no ]]; then
+  has_subordinate_ids "$builder" ||
+    fail "$builder has no subordinate ids (/etc/subuid, /etc/subgid), which sbuild" \
+      "needs to build in namespaces of its own: sudo bash cmake/setup.sh gives them"
+  [[ $builder != root ]] || unshare_maps_root_ids ||
+    fail "unshare --map-auto does not map root's subordinate ids for root, as sbuild" \
+      "and autopkgtest need (another user's line comes first in /etc/subuid or" \
+      "/etc/subgid): sudo bash cmake/setup.sh puts root's first"
 fi
 
 machine=$(dpkg --print-architecture)
@@ -63,43 +72,40 @@ out=$project/build/debian
 changelog=$project/debian/changelog
 name=$(dpkg-parsechangelog -l "$changelog" -S Source)
 
-# piuparts, as root, over the .deb $3 built for this machine: installed,
-# removed and purged in the clean system $2 (a tarball) of release $1,
-# nothing left behind; its log beside that system. Given the .deb, not the
+# piuparts, as root, over what the build of release $1 left for it in the
+# release's folder: tested.deb, the .deb built for this machine, installed,
+# removed and purged in tested.tar.gz, a clean system, nothing left behind;
+# both thrown away after, its log left beside them. Given the .deb, not the
 # .changes that sbuild's --run-piuparts hands it: with that, piuparts
 # installs through a package of its own that depends on ours, which apt
 # cannot find.
 check_piuparts() {
-  local release=$1 started=$SECONDS log=${2%/*}/piuparts.log
-  quietly "$log" piuparts --basetgz="$2" --distribution="$release" \
-    --mirror="$(debian_mirror) main" --warn-on-others "$3" ||
-    fail "$release: piuparts failed (log: $log)"
+  local release=$1 started=$SECONDS folder=$out/$1
+  run_logged "$folder/piuparts.log" piuparts --basetgz="$folder/tested.tar.gz" \
+    --distribution="$release" --mirror="$(debian_mirror) main" --warn-on-others \
+    "$folder/tested.deb" || fail "$release: piuparts failed (log: $folder/piuparts.log)"
+  rm -f "$folder/tested.tar.gz" "$folder/tested.deb"
   say "$release: piuparts passed in $((SECONDS - started)) s"
 }
 
 # Through sudo: all but piuparts as that user, whose work tree this is, so
 # that nothing in it or in its .git is root's; then piuparts, as root, over
-# what the user's run left for it (in each release's folder: tested.tar.gz,
-# the clean system, and the .deb built for this machine).
+# what the user's run left for it.
 if [[ $builder != $(id -un) ]]; then
   home=$(getent passwd "$builder" | cut -d: -f6)
   runuser -u "$builder" -- env HOME="$home" USER="$builder" LOGNAME="$builder" \
-    PIUPARTS_BY=root bash "$project/cmake/debian-packages.sh" "${arguments[@]}" || exit
+    bash "$project/cmake/debian-packages.sh" --piuparts-after "${arguments[@]}" || exit
   for release in "${releases[@]}"; do
-    tested=$out/$release/tested.tar.gz
-    [[ -f $tested ]] || continue
+    [[ -f $out/$release/tested.deb ]] || continue
     # The log is the user's file, which root only writes into.
     runuser -u "$builder" -- touch "$out/$release/piuparts.log"
-    check_piuparts "$release" "$tested" "$out/$release/$machine/${name}_"*"_$machine.deb"
-    rm -f "$tested"
+    check_piuparts "$release"
   done
   exit 0
 fi
 
 # The newest release takes unstable's package, the others its backport.
 newest=${debian_releases##* }
-repository=$project
-git() { command git -C "$repository" "$@"; }
 
 # The release, as cmake/release.cmake records it.
 release_version=$(release_fact version)
@@ -107,31 +113,33 @@ release_version=$(release_fact version)
 tag=upstream/$release_version
 
 # HEAD's field of git log's format $1, with git log's options besides.
-head_field() { git log -1 --date=raw --format="$1" "${@:2}" HEAD; }
+head_field() { git -C "$project" log -1 --date=raw --format="$1" "${@:2}" HEAD; }
 
-# HEAD's upstream tree as a commit of its own, child of HEAD and made of
-# HEAD alone; printed.
+# HEAD's upstream tree as a commit of its own in the repository $1, child
+# of HEAD and made of HEAD alone; printed.
 upstream_commit() {
   local tree
-  tree=$(git ls-tree HEAD | grep -v $'\tdebian$' | git mktree)
+  tree=$(git -C "$1" ls-tree HEAD | grep -v $'\tdebian$' | git -C "$1" mktree)
   GIT_AUTHOR_NAME=$(head_field %an) GIT_AUTHOR_EMAIL=$(head_field %ae) \
     GIT_AUTHOR_DATE=$(head_field %ad) GIT_COMMITTER_NAME=$(head_field %cn) \
     GIT_COMMITTER_EMAIL=$(head_field %ce) GIT_COMMITTER_DATE=$(head_field %cd) \
-    git commit-tree "$tree" -p HEAD -m "Upstream tree of $(head_field %H)"
+    git -C "$1" commit-tree "$tree" -p HEAD -m "Upstream tree of $(head_field %H)"
 }
 
 # Whether the tag $1 exists, and whether it holds the tree of commit $2.
-tagged() { git rev-parse -q --verify "refs/tags/$1" >/dev/null; }
-holds() { [[ $(git rev-parse "$1^{tree}") == $(git rev-parse "$2^{tree}") ]]; }
+tagged() { git -C "$project" rev-parse -q --verify "refs/tags/$1" >/dev/null; }
+holds() {
+  [[ $(git -C "$project" rev-parse "$1^{tree}") == $(git -C "$project" rev-parse "$2^{tree}") ]]
+}
 
-upstream=$(upstream_commit)
+upstream=$(upstream_commit "$project")
 if [[ $mark_release == yes ]]; then
   if tagged "$tag"; then
     holds "$tag" "$upstream" ||
       fail "$tag holds another tree: a new release needs a new version in cmake/release.cmake"
     say "$tag marks this tree already"
   else
-    git tag -a -m "Release $release_version" "$tag" "$upstream"
+    git -C "$project" tag -a -m "Release $release_version" "$tag" "$upstream"
     say "$tag made; push it with the commit"
   fi
   exit 0
@@ -171,6 +179,8 @@ distribution() { if [[ $1 == "$newest" ]]; then echo "$1"; else echo "$1-backpor
 # Its files' version: without the epoch, as Debian names files.
 file_version() { local version; version=$(debian_version "$1"); echo "${version#*:}"; }
 dsc() { echo "$out/source/${name}_$(file_version "$1").dsc"; }
+# The .deb of release $1 built for the architecture $2.
+deb_file() { echo "$out/$1/$2/${name}_$(file_version "$1")_$2.deb"; }
 
 # Gives the changelog of the source tree $1 the version $2 for the
 # distribution $3, saying $4, dated at the time $5 (seconds since 1970),
@@ -198,15 +208,15 @@ make_sources() (
   umask 022
   rm -rf "$folder"
   mkdir -p "$folder"
-  command git clone --quiet "$project" "$clone"
-  command git -C "$clone" checkout --quiet "$(git rev-parse HEAD)"
-  [[ $(repository=$clone upstream_commit) == "$upstream" ]] ||
+  git clone --quiet "$project" "$clone"
+  git -C "$clone" checkout --quiet "$(git -C "$project" rev-parse HEAD)"
+  [[ $(upstream_commit "$clone") == "$upstream" ]] ||
     fail "the upstream commit differs when made again"
   # A release's is the tag's, whatever commit has come since; a snapshot's,
   # its upstream commit's.
   local from=$upstream
   [[ $upstream_version != "$release_version" ]] || from=$tag
-  (cd "$clone" && command git deborig --version="$upstream_version-1" "$from" >/dev/null)
+  (cd "$clone" && git deborig --version="$upstream_version-1" "$from" >/dev/null)
   orig=$folder/${name}_$upstream_version.orig.tar.xz
   [[ -f $orig ]] || fail "git deborig made no $orig"
   committed=$(head_field %ct)
@@ -244,7 +254,7 @@ make_sources() (
 # compiled with it, but the buffers they hand to libc are reached through
 # spans whose sizes the compiler cannot know, so no checked call is made
 # and hardening-check finds "only unprotected functions".
-lacking() {  # release architecture
+hardening_exemptions() {  # release architecture
   local options=(--nocfprotection --nofortify)
   [[ $1 == bookworm ]] && options+=(--nobindnow)
   if grep -q -- --nobranchprotection <<<"$(hardening-check --help 2>&1)" &&
@@ -259,9 +269,9 @@ lacking() {  # release architecture
 check_hardening() {
   local release=$1 architecture=$2 unpacked said
   unpacked=$(mktemp -d)
-  dpkg-deb -x "$out/$release/$architecture/${name}_$(file_version "$release")_$architecture.deb" "$unpacked"
+  dpkg-deb -x "$(deb_file "$release" "$architecture")" "$unpacked"
   # shellcheck disable=SC2046  # one option a word
-  said=$(hardening-check $(lacking "$release" "$architecture") \
+  said=$(hardening-check $(hardening_exemptions "$release" "$architecture") \
     "$unpacked/usr/bin/lightest_woman" "$unpacked/usr/bin/random_diagonal") ||
     fail "$release $architecture: the programs are not hardened as Debian's are: $said"
   [[ $(grep -c "Immediate binding: yes" <<<"$said") -eq 2 ]] ||
@@ -270,14 +280,15 @@ check_hardening() {
   say "$release $architecture: hardened as Debian's programs are"
 }
 
-# Checks that the record above holds for the release's own /usr/bin/ls, in
-# the clean system $2 of release $1, made for this machine's architecture.
-check_record() {
+# Checks that the exemptions above hold for the release's own /usr/bin/ls,
+# in the clean system $2 of release $1, made for this machine's
+# architecture.
+check_exemptions_hold() {
   local release=$1 system=$2 ls said
   ls=$(mktemp -d)
   tar --extract --file "$system" --directory "$ls" ./usr/bin/ls
   # shellcheck disable=SC2046
-  said=$(hardening-check $(lacking "$release" "$machine") "$ls/usr/bin/ls" 2>&1) ||
+  said=$(hardening-check $(hardening_exemptions "$release" "$machine") "$ls/usr/bin/ls" 2>&1) ||
     fail "$release's own ls is not as recorded: $said"
   rm -rf "$ls"
 }
@@ -306,7 +317,7 @@ build() {
   mkdir -p "$folder"
   say "$release $architecture: building (log: $folder.log)"
   # shellcheck disable=SC2046  # one option a word
-  (cd "$folder" && quietly "$folder.log" env SBUILD_CONFIG="$project/cmake/sbuildrc" \
+  (cd "$folder" && run_logged "$folder.log" env SBUILD_CONFIG="$project/cmake/sbuildrc" \
     sbuild --nolog --chroot="$system" --dist="$(distribution "$release")" \
     --build="$machine" --host="$architecture" --build-dir="$folder" --debbuildopt=-v0 \
     $(lintian_options "$release") "$@" "$(dsc "$release")") ||
@@ -316,8 +327,8 @@ build() {
   say "$release $architecture: built, passed lintian and blhc in $((SECONDS - started)) s"
 }
 
-# reprotest, in a clean system of release $1 made for it and thrown away
-# after: that release's source package built twice, the second time with
+# reprotest, in a clean system of release $1 made for it from the apt
+# sources after $1, and thrown away after: that release's source package built twice, the second time with
 # every variation of reprotest's defaults that such a system can give, to
 # the same .deb files. Built with nocheck: the tests ran in the build
 # above, and what is compared is what ships. Left out: fileordering, which
@@ -330,31 +341,31 @@ build() {
 check_reproducible() {
   local release=$1 started=$SECONDS work=$out/$1/reprotest dsc
   local vary=--vary=-fileordering,-domain_host users=--vary=user_group.available+=builder:builder
+  shift
   [[ $release != bookworm ]] || vary+=,-user_group users=""
   dsc=$(dsc "$release")
   rm -rf "$work"
   mkdir -p "$work"
   cp "$dsc" "${dsc%.dsc}.debian.tar.xz" \
     "$out/source/${name}_$upstream_version.orig.tar.xz" "$work"
-  # What runs in that system, as root, in its copy of $work.
-  {
-    echo "set -e"
-    # root there, whoever made the system: reprotest gives its files to $USER.
-    echo "export HOME=/root USER=root LOGNAME=root"
-    echo "cd /reprotest"
-    echo "apt-get build-dep --yes --quiet ./${dsc##*/} >/dev/null"
-    echo "useradd --create-home builder"
-    echo "reprotest $vary $users" \
-      "--auto-preset-expr '_.str_replace.build_command(\"dpkg-buildpackage\"," \
-      "\"DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck\")'" \
-      "--no-diffoscope ${dsc##*/}"
-  } >"$work/reprotest.sh"
+  # What runs in that system, as root (there, whoever made the system:
+  # reprotest gives its files to $USER), in its copy of $work.
+  cat >"$work/reprotest.sh" <<EOF
+set -e
+export HOME=/root USER=root LOGNAME=root
+cd /reprotest
+apt-get build-dep --yes --quiet ./${dsc##*/} >/dev/null
+useradd --create-home builder
+reprotest $vary $users --no-diffoscope \\
+  --auto-preset-expr '_.str_replace.build_command("dpkg-buildpackage", "DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -Pnocheck")' \\
+  ${dsc##*/}
+EOF
   # shellcheck disable=SC2016  # $1 is the system's folder, to mmdebstrap's hook
-  quietly "$work.log" mmdebstrap --quiet --variant=buildd --mode=unshare \
+  run_logged "$work.log" mmdebstrap --quiet --variant=buildd --mode=unshare \
     --include=reprotest,faketime,locales-all,sudo \
     --customize-hook="copy-in $work /" \
     --customize-hook='chroot "$1" sh /reprotest/reprotest.sh' \
-    "$release" /dev/null "${sources[@]}" ||
+    "$release" /dev/null "$@" ||
     fail "$release: reprotest found the package built otherwise the second time," \
       "or could not build it (log: $work.log)"
   rm -rf "$work"
@@ -400,7 +411,7 @@ for release in "${releases[@]}"; do
     fail "mmdebstrap could not make a clean $release to test in"
   gzip --fast --force --keep "$tested"
   say "clean $release systems made in $((SECONDS - started)) s"
-  check_record "$release" "$system"
+  check_exemptions_hold "$release" "$system"
 
   for architecture in "${architectures[@]}"; do
     if [[ $architecture == "$machine" ]]; then
@@ -416,16 +427,19 @@ for release in "${releases[@]}"; do
       build "$release" "$system" "$architecture" "$out/$release/$architecture"
     fi
     check_hardening "$release" "$architecture"
-    if [[ $architecture == "$machine" && $(id -u) -eq 0 ]]; then
-      check_piuparts "$release" "$tested.gz" \
-        "$out/$release/$machine/${name}_$(file_version "$release")_$machine.deb"
-    elif [[ $architecture == "$machine" && ${PIUPARTS_BY:-} != root ]]; then
-      say "$release: no piuparts, which runs as root only"
-    fi
   done
-  [[ " ${architectures[*]} " != *" $machine "* ]] || check_reproducible "$release"
   rm -f "$system" "$tested"
-  # Left for root's piuparts, where root runs it after.
-  [[ ${PIUPARTS_BY:-} == root ]] || rm -f "$tested.gz"
+  if [[ " ${architectures[*]} " == *" $machine "* ]]; then
+    check_reproducible "$release" "${sources[@]}"
+    ln -f "$(deb_file "$release" "$machine")" "$out/$release/tested.deb"
+    if [[ $(id -u) -eq 0 ]]; then
+      check_piuparts "$release"
+    elif [[ $piuparts_after == no ]]; then
+      say "$release: no piuparts, which runs as root only"
+      rm -f "$out/$release/tested.deb" "$tested.gz"
+    fi
+  else
+    rm -f "$tested.gz"
+  fi
 done
 say "done: $out"

@@ -38,5 +38,5 @@ fi
 build_programs() { cmake --preset programs && cmake --build --preset programs; }
 log=build/programs.log
 mkdir -p build
-quietly "$log" build_programs || fail "the build failed; the end of its output is above, all of it in $log"
+run_logged "$log" build_programs || fail "the build failed; the end of its output is above, all of it in $log"
 exec "build/programs/$program"

@@ -2,10 +2,12 @@
 # Sets up a machine of one of the Debian releases that cmake/common.sh
 # names with what the tests need, and what builds the Debian package: the
 # package's build dependencies, the compilers and emulators of the other
-# platforms, and Debian's packaging tools. Each step is skipped where it is
-# in place. Beyond installing packages it changes the machine in the ways
-# that the README lists, each listed by --missing before it is made. On a
-# release it does not know, it says so and changes nothing.
+# platforms, and Debian's packaging tools. It takes its steps in turn, each
+# one a check of what is missing and what makes it: --missing lists what
+# the checks find, and the install makes just that, skipping each step that
+# is in place. Beyond installing packages it changes the machine in the
+# ways that the README lists. On a release it does not know, it says so and
+# changes nothing.
 #   setup.sh [--native]            as root: do what is missing
 #   setup.sh --missing [--native]  as anyone: list what is missing, one line
 #                                  each; exit 1 when anything is
@@ -89,9 +91,7 @@ emulation_packages=(binfmt-support)
 # no (SETUP_KERNEL=leave), since its clean system shares the machine's
 # kernel, and a registration made there would outlive it.
 kernel_changes=${SETUP_KERNEL:-change}
-# Who builds the Debian packages: the user who called sudo, else whoever
-# runs this (a user asking what is missing, or root itself).
-builder=${SUDO_USER:-$(id -un)}
+builder=$(debian_builder)
 backports_source=/etc/apt/sources.list.d/backports.sources
 
 # The kernel's handler for i386 programs (32-bit ELF executables), which
@@ -101,36 +101,31 @@ handler=qemu-i386
 interpreter=/usr/bin/qemu-i386
 magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
 mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-binfmt_package=$(release_fact package)
+project_package=$(release_fact package)
 
 # Whether the package $1 is installed.
 installed() {
   [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == 'install ok installed' ]]
 }
 
-# Whether dpkg takes packages of the architecture $1 beside its own. (A
-# grep -q in a pipe would end before dpkg has written every line: under
-# pipefail, dpkg's broken pipe then reads as an answer of no.)
-foreign_architecture() {
-  grep -qx "$1" <<<"$(dpkg --print-foreign-architectures)"
-}
-
-# The packages among the arguments that are not installed.
-not_installed() {
+# A line "package NAME" for each package among the arguments that is not
+# installed.
+missing_packages() {
   local package
-  for package in "$@"; do installed "$package" || echo "$package"; done
+  for package in "$@"; do installed "$package" || echo "package $package"; done
 }
 
-# The build dependencies of debian/control that are not installed, as
-# dpkg-checkbuilddeps words them; all of them, in a word, where dpkg-dev,
-# which has it, is missing itself.
-unmet_build_dependencies() {
-  local said
-  if ! command -v dpkg-checkbuilddeps >/dev/null; then
-    echo "debian/control's Build-Depends"
-  elif ! said=$(dpkg-checkbuilddeps "$project/debian/control" 2>&1); then
-    sed -n 's/.*Unmet build dependencies: //p' <<<"$said"
-  fi
+# Installs the packages after "--", with apt-get's options before it, from
+# apt's sources as they are now (apt-get leaves those in place alone).
+install_packages() {
+  local options=()
+  while [[ $1 != -- ]]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  apt-get update -q || fail "apt-get update failed"
+  apt-get install -y -q "${options[@]}" "$@" || fail "apt-get install of $* failed"
 }
 
 # Whether the suite of recent packages, where set, is among apt's sources.
@@ -146,183 +141,175 @@ handler_registered() {
 }
 
 # Whether 32-bit wine runs here: natively, or through a registered
-# emulator. Only once wine32 is installed can this be told.
+# emulator.
 runs_32_bit() {
   timeout 120 "$wine32_loader" --version >/dev/null 2>&1
 }
 
-# Whether the builder has ranges of subordinate user and group ids.
-has_subordinate_ids() {
-  grep -qs "^$builder:" /etc/subuid && grep -qs "^$builder:" /etc/subgid
+# The steps, in the order they are taken: each a pair of functions,
+# missing_STEP printing what is missing (a line each, nothing when the step
+# is in place), and make_STEP making it.
+
+missing_build_dependencies() {  # debian/control's, as dpkg-checkbuilddeps words them
+  local said
+  if ! command -v dpkg-checkbuilddeps >/dev/null; then
+    echo "build dependencies: debian/control's Build-Depends"
+  elif ! said=$(dpkg-checkbuilddeps "$project/debian/control" 2>&1); then
+    echo "build dependencies: $(sed -n 's/.*Unmet build dependencies: //p' <<<"$said")"
+  fi
+}
+make_build_dependencies() {
+  apt-get update -q || fail "apt-get update failed"
+  apt-get build-dep -y -q "$project" || fail "apt-get build-dep of debian/control failed"
 }
 
-# What the recent packages still lack, one line each.
-missing_recent() {
-  local package
-  has_recent_suite || echo "apt source $recent_suite (in $backports_source)"
-  for package in $(not_installed "${recent_packages[@]}"); do
-    echo "package $package${recent_suite:+ (from $recent_suite)}"
+missing_native_packages() { missing_packages "${native_packages[@]}"; }
+make_native_packages() { install_packages -- "${native_packages[@]}"; }
+
+missing_foreign_architectures() {
+  local architecture
+  for architecture in "${foreign_architectures[@]}"; do
+    # Not grep -q in a pipe, which would end before dpkg has written every
+    # line: under pipefail, dpkg's broken pipe would read as a no.
+    grep -qx "$architecture" <<<"$(dpkg --print-foreign-architectures)" ||
+      echo "the $architecture architecture in dpkg"
+  done
+}
+make_foreign_architectures() {
+  local architecture
+  for architecture in "${foreign_architectures[@]}"; do
+    dpkg --add-architecture "$architecture" ||
+      fail "dpkg --add-architecture $architecture failed"
   done
 }
 
-# What running 32-bit programs through qemu still lacks, one line each.
+missing_test_packages() { missing_packages "${packages[@]}" "${i386_packages[@]}"; }
+make_test_packages() { install_packages -- "${packages[@]}" "${i386_packages[@]}"; }
+
+missing_recent_suite() {
+  has_recent_suite || echo "apt source $recent_suite (in $backports_source)"
+}
+make_recent_suite() {  # from the same mirror as the machine's own Debian sources
+  local mirror
+  mirror=$(debian_mirror)
+  [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $recent_suite from"
+  printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $recent_suite" \
+    "Components: main" \
+    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
+    >"$backports_source" || fail "could not write $backports_source"
+}
+
+# Each recent package that is not installed at the version that apt takes
+# from $recent_suite (where one of them came in before from the release
+# itself, as autopkgtest does with devscripts): all, while apt's sources
+# lack that suite.
+missing_recent_packages() {
+  local package policy
+  for package in "${recent_packages[@]}"; do
+    policy=$(apt-cache ${recent_suite:+-t "$recent_suite"} policy "$package")
+    if ! has_recent_suite || [[ $(sed -n 's/^ *Installed: //p' <<<"$policy") != \
+      "$(sed -n 's/^ *Candidate: //p' <<<"$policy")" ]]; then
+      echo "package $package${recent_suite:+ (from $recent_suite)}"
+    fi
+  done
+}
+make_recent_packages() {
+  install_packages --no-install-recommends ${recent_suite:+-t "$recent_suite"} -- \
+    "${recent_packages[@]}"
+}
+
+# Running 32-bit programs through qemu: asked for only where wine32 is
+# installed and does not run (until then, whether the kernel runs it
+# cannot be told).
 missing_emulation() {
-  local package
-  for package in $(not_installed "${emulation_packages[@]}"); do echo "package $package"; done
+  if ! installed "${i386_packages[0]}" || runs_32_bit; then return 0; fi
+  echo "32-bit programs do not run: $wine32_loader --version fails"
+  missing_packages "${emulation_packages[@]}"
   [[ -e $binfmt_dir/register ]] || echo "binfmt_misc mounted at $binfmt_dir"
   handler_registered || echo "binfmt_misc handler $handler: $interpreter for i386 programs"
 }
-
-# What is missing, one line each. Emulation is asked for only once wine32
-# is installed and the kernel cannot run it.
-missing() {
-  local package architecture unmet
-  unmet=$(unmet_build_dependencies)
-  [[ -z $unmet ]] || echo "build dependencies: $unmet"
-  for package in $(not_installed "${native_packages[@]}"); do
-    echo "package $package"
-  done
-  [[ $native_only == yes ]] && return
-  for package in $(not_installed "${packages[@]}" "${cross_packages[@]}"); do
-    echo "package $package"
-  done
-  missing_recent
-  has_subordinate_ids || echo "subordinate ids for $builder (/etc/subuid, /etc/subgid)"
-  for architecture in "${foreign_architectures[@]}"; do
-    foreign_architecture "$architecture" ||
-      echo "the $architecture architecture in dpkg"
-  done
-  if [[ -n $(not_installed "${i386_packages[@]}") ]]; then
-    for package in $(not_installed "${i386_packages[@]}"); do echo "package $package"; done
-  elif ! runs_32_bit; then
-    echo "32-bit programs do not run: $wine32_loader --version fails"
-    missing_emulation
-  fi
-}
-
-if [[ $missing_only == yes ]]; then
-  needed=$(missing)
-  [[ -z $needed ]] && exit 0
-  echo "$needed"
-  exit 1
-fi
-
-[[ $(id -u) -eq 0 ]] || fail "run as root (sudo bash $0) to install: $(missing | paste -sd, -)"
-export DEBIAN_FRONTEND=noninteractive
-updated=no
-# apt-get update, once, before the first install.
-update_once() {
-  [[ $updated == yes ]] && return
-  say "apt-get update"
-  apt-get update -q || fail "apt-get update failed"
-  updated=yes
-}
-
-# Installs the packages after "--" that are missing, with apt-get's
-# options before it.
-apt_install() {
-  local options=() wanted=()
-  while [[ $1 != -- ]]; do
-    options+=("$1")
-    shift
-  done
-  shift
-  mapfile -t wanted < <(not_installed "$@")
-  [[ ${#wanted[@]} -gt 0 ]] || return 0
-  update_once
-  say "installing ${wanted[*]}"
-  apt-get install -y -q "${options[@]}" "${wanted[@]}" ||
-    fail "apt-get install of ${wanted[*]} failed"
-}
-
-if [[ -n $(unmet_build_dependencies) ]]; then
-  update_once
-  say "installing the build dependencies of debian/control"
-  apt-get build-dep -y -q "$project" || fail "apt-get build-dep of debian/control failed"
-fi
-apt_install -- "${native_packages[@]}"
-if [[ $native_only == yes ]]; then
-  say "the machine has everything the builds for it need"
-  exit 0
-fi
-
-for architecture in "${foreign_architectures[@]}"; do
-  if ! foreign_architecture "$architecture"; then
-    say "adding the $architecture architecture"
-    dpkg --add-architecture "$architecture" ||
-      fail "dpkg --add-architecture $architecture failed"
-    updated=no
-  fi
-done
-
-apt_install -- "${packages[@]}" "${i386_packages[@]}"
-
-# Adds the suite of recent packages, where set, to apt's sources, from the
-# same mirror as the machine's own Debian sources, and installs the recent
-# packages from it, each where missing.
-install_recent() {
-  local mirror
-  if ! has_recent_suite; then
-    mirror=$(debian_mirror)
-    [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $recent_suite from"
-    say "adding $recent_suite from $mirror"
-    printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $recent_suite" \
-      "Components: main" \
-      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
-      >"$backports_source" || fail "could not write $backports_source"
-    updated=no
-  fi
-  apt_install --no-install-recommends ${recent_suite:+-t "$recent_suite"} -- "${recent_packages[@]}"
-}
-
-# qemu-user among them, which the registration below needs.
-install_recent
-
-if runs_32_bit; then
-  say "32-bit programs run here (natively, or through an emulator registered before): nothing to register"
-else
-  say "$wine32_loader does not run here: running 32-bit programs through qemu"
+make_emulation() {
   [[ $kernel_changes != leave ]] ||
     fail "32-bit programs do not run here, and registering $interpreter for them with the" \
       "kernel would outlive this clean system: run 'sudo bash cmake/setup.sh' on the machine" \
       "itself first, whose registration serves here too"
-  apt_install -- "${emulation_packages[@]}"
-
+  [[ -z $(missing_packages "${emulation_packages[@]}") ]] ||
+    install_packages -- "${emulation_packages[@]}"
   if [[ ! -e $binfmt_dir/register ]]; then
-    say "mounting binfmt_misc"
     mount -t binfmt_misc binfmt_misc "$binfmt_dir" ||
       fail "could not mount binfmt_misc at $binfmt_dir"
   fi
-
   if ! handler_registered; then
     # Registered after qemu is installed: the fix-binary flag pins the
-    # interpreter as it is now. Wine's 32-bit loader restarts itself through
-    # the kernel, so the registration is needed, not only qemu.
-    say "registering $interpreter for i386 programs"
+    # interpreter as it is now. Wine's 32-bit loader restarts itself
+    # through the kernel, so the registration is needed, not only qemu.
     [[ -x $interpreter ]] || fail "$interpreter is missing (package qemu-user)"
-    update-binfmts --package "$binfmt_package" --remove "$handler" "$interpreter" \
+    update-binfmts --package "$project_package" --remove "$handler" "$interpreter" \
       >/dev/null 2>&1 || true
-    update-binfmts --package "$binfmt_package" --install "$handler" "$interpreter" \
+    update-binfmts --package "$project_package" --install "$handler" "$interpreter" \
       --magic "$magic" --mask "$mask" --credentials yes --fix-binary yes ||
       fail "update-binfmts could not register $handler"
-    handler_registered || fail "binfmt_misc handler $handler is not enabled"
   fi
-  runs_32_bit || fail "$wine32_loader still does not run through $interpreter"
-fi
+}
 
-if ! has_subordinate_ids; then
+missing_subordinate_ids() {
+  has_subordinate_ids "$builder" ||
+    echo "subordinate ids for $builder (/etc/subuid, /etc/subgid)"
+}
+make_subordinate_ids() {  # 65536 of each, past every range either file gives
+  local file first
   # A fresh system may have neither file, which usermod will not make.
   for file in /etc/subuid /etc/subgid; do
     [[ -e $file ]] || install -m 644 /dev/null "$file" || fail "could not make $file"
   done
-  # 65536 of each, past every range that either file gives already.
   first=$(awk -F: 'BEGIN { end = 100000 } $2 + $3 > end { end = $2 + $3 } END { print end }' \
     /etc/subuid /etc/subgid)
-  say "giving $builder subordinate ids from $first"
   usermod --add-subuids "$first-$((first + 65535))" \
     --add-subgids "$first-$((first + 65535))" "$builder" ||
     fail "usermod could not give $builder subordinate ids"
-fi
-apt_install --no-install-recommends -- "${cross_packages[@]}"
+}
 
+# Where root builds, unshare must map root's own ranges (common.sh).
+missing_root_ids_first() {
+  [[ $builder != root ]] || ! has_subordinate_ids root || unshare_maps_root_ids ||
+    echo "root's subordinate ids first in /etc/subuid and /etc/subgid, where unshare --map-auto looks for them"
+}
+make_root_ids_first() {
+  local file
+  for file in /etc/subuid /etc/subgid; do
+    # root's lines by name or by id, then the others as they were
+    if ! { grep -E '^(root|0):' "$file" && { grep -Ev '^(root|0):' "$file" || true; }; } \
+      >"$file.new" ||
+      ! chmod 644 "$file.new" || ! mv "$file.new" "$file"; then
+      fail "could not rewrite $file"
+    fi
+  done
+}
+
+missing_cross_packages() { missing_packages "${cross_packages[@]}"; }
+make_cross_packages() { install_packages --no-install-recommends -- "${cross_packages[@]}"; }
+
+steps=(build_dependencies native_packages)
+[[ $native_only == yes ]] || steps+=(foreign_architectures test_packages recent_suite
+  recent_packages emulation subordinate_ids root_ids_first cross_packages)
+
+if [[ $missing_only == yes ]]; then
+  status=0
+  for step in "${steps[@]}"; do
+    lacking=$("missing_$step")
+    [[ -z $lacking ]] || { echo "$lacking"; status=1; }
+  done
+  exit "$status"
+fi
+
+[[ $(id -u) -eq 0 ]] || fail "run as root (sudo bash $0) to install"
+export DEBIAN_FRONTEND=noninteractive
+for step in "${steps[@]}"; do
+  lacking=$("missing_$step")
+  [[ -n $lacking ]] || continue
+  say "making: ${lacking//$'\n'/; }"
+  "make_$step"
+  lacking=$("missing_$step")
+  [[ -z $lacking ]] || fail "still missing: ${lacking//$'\n'/; }"
+done
 say "the machine has everything the tests need"
