@@ -69,14 +69,19 @@ is_debian_release() {
   esac
 }
 
-# Who builds the Debian packages: run as root through sudo, the user who
-# called it; else whoever runs this.
-debian_builder() {
-  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
-    echo "$SUDO_USER"
-  else
-    id -un
-  fi
+# Who the script works for, and who builds the Debian packages: run as root
+# through sudo, the user who called it; else whoever runs this.
+invoking_user() {
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then echo "$SUDO_USER"; else id -un; fi
+}
+
+# Runs the command after $1 as the user $1, as root does for that user: with
+# their HOME, USER and LOGNAME.
+run_as() {
+  run_as_user=$1
+  shift
+  runuser -u "$run_as_user" -- env HOME="$(getent passwd "$run_as_user" | cut -d: -f6)" \
+    USER="$run_as_user" LOGNAME="$run_as_user" "$@"
 }
 
 # Whether the user $1 has ranges of subordinate user and group ids, which

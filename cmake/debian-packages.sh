@@ -56,7 +56,7 @@ done
 
 # Who builds (common.sh). sbuild's namespaces need that user's subordinate
 # ids, mapped as theirs: missing, nothing is built.
-builder=$(debian_builder)
+builder=$(invoking_user)
 if [[ $source_only == no && $mark_release == no ]]; then
   has_subordinate_ids "$builder" ||
     fail "$builder has no subordinate ids (/etc/subuid, /etc/subgid), which sbuild" \
@@ -72,13 +72,11 @@ out=$project/build/debian
 changelog=$project/debian/changelog
 name=$(dpkg-parsechangelog -l "$changelog" -S Source)
 
-# piuparts, as root, over what the build of release $1 left for it in the
-# release's folder: tested.deb, the .deb built for this machine, installed,
-# removed and purged in tested.tar.gz, a clean system, nothing left behind;
-# both thrown away after, its log left beside them. Given the .deb, not the
-# .changes that sbuild's --run-piuparts hands it: with that, piuparts
-# installs through a package of its own that depends on ours, which apt
-# cannot find.
+# piuparts, as root, over what the build of release $1 left in its folder:
+# tested.deb, the .deb built for this machine, installed, removed and purged
+# in tested.tar.gz, a clean system (both thrown away after). Given the .deb:
+# with the .changes that sbuild's --run-piuparts hands it, piuparts installs
+# through a package of its own that depends on ours, which apt cannot find.
 check_piuparts() {
   local release=$1 started=$SECONDS folder=$out/$1
   run_logged "$folder/piuparts.log" piuparts --basetgz="$folder/tested.tar.gz" \
@@ -92,13 +90,12 @@ check_piuparts() {
 # that nothing in it or in its .git is root's; then piuparts, as root, over
 # what the user's run left for it.
 if [[ $builder != $(id -un) ]]; then
-  home=$(getent passwd "$builder" | cut -d: -f6)
-  runuser -u "$builder" -- env HOME="$home" USER="$builder" LOGNAME="$builder" \
-    bash "$project/cmake/debian-packages.sh" --piuparts-after "${arguments[@]}" || exit
+  run_as "$builder" bash "$project/cmake/debian-packages.sh" --piuparts-after "${arguments[@]}" ||
+    exit
   for release in "${releases[@]}"; do
     [[ -f $out/$release/tested.deb ]] || continue
     # The log is the user's file, which root only writes into.
-    runuser -u "$builder" -- touch "$out/$release/piuparts.log"
+    run_as "$builder" touch "$out/$release/piuparts.log"
     check_piuparts "$release"
   done
   exit 0
@@ -429,17 +426,17 @@ for release in "${releases[@]}"; do
     check_hardening "$release" "$architecture"
   done
   rm -f "$system" "$tested"
-  if [[ " ${architectures[*]} " == *" $machine "* ]]; then
-    check_reproducible "$release" "${sources[@]}"
-    ln -f "$(deb_file "$release" "$machine")" "$out/$release/tested.deb"
-    if [[ $(id -u) -eq 0 ]]; then
-      check_piuparts "$release"
-    elif [[ $piuparts_after == no ]]; then
-      say "$release: no piuparts, which runs as root only"
-      rm -f "$out/$release/tested.deb" "$tested.gz"
-    fi
-  else
+  if [[ " ${architectures[*]} " != *" $machine "* ]]; then
     rm -f "$tested.gz"
+    continue
+  fi
+  check_reproducible "$release" "${sources[@]}"
+  ln -f "$(deb_file "$release" "$machine")" "$out/$release/tested.deb"
+  if [[ $(id -u) -eq 0 ]]; then
+    check_piuparts "$release"
+  elif [[ $piuparts_after == no ]]; then
+    say "$release: no piuparts, which runs as root only"
+    rm -f "$out/$release/tested.deb" "$tested.gz"
   fi
 done
 say "done: $out"

@@ -73,9 +73,9 @@ packages=(
 # (below), which the tests name before each program (nothing is registered
 # with the kernel for them).
 mapfile -t cross_packages < <(cross_builds | awk '{ print "g++-" $2 }')
-# The architectures whose packages dpkg takes besides the machine's own:
+# The architecture whose packages dpkg takes besides the machine's own:
 # i386, for 32-bit wine.
-foreign_architectures=(i386)
+foreign_architecture=i386
 # 32-bit wine, beside wine64: the loader of the 32-bit programs, and the
 # 32-bit program tried to learn whether the kernel runs them.
 i386_packages=(wine32:i386)
@@ -91,7 +91,7 @@ emulation_packages=(binfmt-support)
 # no (SETUP_KERNEL=leave), since its clean system shares the machine's
 # kernel, and a registration made there would outlive it.
 kernel_changes=${SETUP_KERNEL:-change}
-builder=$(debian_builder)
+builder=$(invoking_user)
 backports_source=/etc/apt/sources.list.d/backports.sources
 
 # The kernel's handler for i386 programs (32-bit ELF executables), which
@@ -115,17 +115,11 @@ missing_packages() {
   for package in "$@"; do installed "$package" || echo "package $package"; done
 }
 
-# Installs the packages after "--", with apt-get's options before it, from
-# apt's sources as they are now (apt-get leaves those in place alone).
+# apt-get install with the arguments (options, then packages), from apt's
+# sources as they are now; it leaves the packages in place alone.
 install_packages() {
-  local options=()
-  while [[ $1 != -- ]]; do
-    options+=("$1")
-    shift
-  done
-  shift
   apt-get update -q || fail "apt-get update failed"
-  apt-get install -y -q "${options[@]}" "$@" || fail "apt-get install of $* failed"
+  apt-get install -y -q "$@" || fail "apt-get install $* failed"
 }
 
 # Whether the suite of recent packages, where set, is among apt's sources.
@@ -164,27 +158,21 @@ make_build_dependencies() {
 }
 
 missing_native_packages() { missing_packages "${native_packages[@]}"; }
-make_native_packages() { install_packages -- "${native_packages[@]}"; }
+make_native_packages() { install_packages "${native_packages[@]}"; }
 
-missing_foreign_architectures() {
-  local architecture
-  for architecture in "${foreign_architectures[@]}"; do
-    # Not grep -q in a pipe, which would end before dpkg has written every
-    # line: under pipefail, dpkg's broken pipe would read as a no.
-    grep -qx "$architecture" <<<"$(dpkg --print-foreign-architectures)" ||
-      echo "the $architecture architecture in dpkg"
-  done
+# (Not grep -q in a pipe, which would end before dpkg has written every
+# line: under pipefail, dpkg's broken pipe would read as a no.)
+missing_foreign_architecture() {
+  grep -qx "$foreign_architecture" <<<"$(dpkg --print-foreign-architectures)" ||
+    echo "the $foreign_architecture architecture in dpkg"
 }
-make_foreign_architectures() {
-  local architecture
-  for architecture in "${foreign_architectures[@]}"; do
-    dpkg --add-architecture "$architecture" ||
-      fail "dpkg --add-architecture $architecture failed"
-  done
+make_foreign_architecture() {
+  dpkg --add-architecture "$foreign_architecture" ||
+    fail "dpkg --add-architecture $foreign_architecture failed"
 }
 
 missing_test_packages() { missing_packages "${packages[@]}" "${i386_packages[@]}"; }
-make_test_packages() { install_packages -- "${packages[@]}" "${i386_packages[@]}"; }
+make_test_packages() { install_packages "${packages[@]}" "${i386_packages[@]}"; }
 
 missing_recent_suite() {
   has_recent_suite || echo "apt source $recent_suite (in $backports_source)"
@@ -214,7 +202,7 @@ missing_recent_packages() {
   done
 }
 make_recent_packages() {
-  install_packages --no-install-recommends ${recent_suite:+-t "$recent_suite"} -- \
+  install_packages --no-install-recommends ${recent_suite:+-t "$recent_suite"} \
     "${recent_packages[@]}"
 }
 
@@ -234,7 +222,7 @@ make_emulation() {
       "kernel would outlive this clean system: run 'sudo bash cmake/setup.sh' on the machine" \
       "itself first, whose registration serves here too"
   [[ -z $(missing_packages "${emulation_packages[@]}") ]] ||
-    install_packages -- "${emulation_packages[@]}"
+    install_packages "${emulation_packages[@]}"
   if [[ ! -e $binfmt_dir/register ]]; then
     mount -t binfmt_misc binfmt_misc "$binfmt_dir" ||
       fail "could not mount binfmt_misc at $binfmt_dir"
@@ -287,10 +275,10 @@ make_root_ids_first() {
 }
 
 missing_cross_packages() { missing_packages "${cross_packages[@]}"; }
-make_cross_packages() { install_packages --no-install-recommends -- "${cross_packages[@]}"; }
+make_cross_packages() { install_packages --no-install-recommends "${cross_packages[@]}"; }
 
 steps=(build_dependencies native_packages)
-[[ $native_only == yes ]] || steps+=(foreign_architectures test_packages recent_suite
+[[ $native_only == yes ]] || steps+=(foreign_architecture test_packages recent_suite
   recent_packages emulation subordinate_ids root_ids_first cross_packages)
 
 if [[ $missing_only == yes ]]; then

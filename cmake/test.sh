@@ -25,9 +25,6 @@ if ! bash cmake/setup.sh --missing >/dev/null; then
 fi
 
 # Started as root through sudo: the rest runs as the user who called it.
-if [[ $(id -u) -eq 0 && -n ${SUDO_USER:-} && $SUDO_USER != root ]]; then
-  home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
-  exec runuser -u "$SUDO_USER" -- env HOME="$home" USER="$SUDO_USER" \
-    LOGNAME="$SUDO_USER" cmake -P cmake/check.cmake
-fi
+user=$(invoking_user)
+[[ $user == "$(id -un)" ]] || { run_as "$user" cmake -P cmake/check.cmake; exit; }
 exec cmake -P cmake/check.cmake
