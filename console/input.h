@@ -6,6 +6,7 @@
 // Unread input is what is left of the line taken in last.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +24,7 @@ enum class answer : std::uint8_t {
 
 // Fetches up to `room` more bytes into `into`; returns how many, 0 at the
 // end of the input, or -1 when it cannot be read.
-using fill_function = std::ptrdiff_t (*)(void* context, char* into,
-                                         std::size_t room);
+using fill_function = std::ptrdiff_t (*)(void* context, char* into, std::size_t room);
 
 // Whether more input may come, and if not, why.
 enum class input_state : std::uint8_t {
@@ -41,124 +41,217 @@ constexpr std::size_t input_buffer_minimum = 16;
 struct input {
   fill_function fill = nullptr;   // where the bytes come from
   void* context = nullptr;        // handed to `fill` on every call
-  std::span<char> buffer;         // room for the bytes held
-                                  // (input_buffer_minimum or more)
-  char* next = nullptr;           // the first byte held and not yet
-                                  // consumed (null before the first fill)
+  std::span<char> buffer;         // room for the bytes held (input_buffer_minimum or more)
+  char* next = nullptr;           // the first byte held, not yet consumed (null before a fill)
   char* end = nullptr;            // one past the last byte held
   input_state state = input_state::open;  // whether `fill` may give more
   bool line_open = false;         // a line is taken in, its line feed unread
-  bool in_utf8 = false;           // its text is UTF-8: a line cut short
-                                  // keeps whole characters
+  bool in_utf8 = false;           // its text is UTF-8: a line cut short keeps whole characters
 };
 
-// What each byte is to the reads: white space, as the C locale knows it,
-// or a decimal digit; one look-up answers either question.
-enum byte_kind : std::uint8_t { other_byte = 0, space_byte = 1, digit_byte = 2 };
-inline constexpr std::array<std::uint8_t, 256> byte_kinds = [] {
-  std::array<std::uint8_t, 256> kinds{};
-  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
-    kinds[static_cast<unsigned char>(c)] = space_byte;
-  for (char c = '0'; c <= '9'; ++c) kinds[static_cast<unsigned char>(c)] = digit_byte;
-  return kinds;
-}();
-inline bool is_space(char c) { return byte_kinds[static_cast<unsigned char>(c)] == space_byte; }
-inline bool is_digit(char c) { return byte_kinds[static_cast<unsigned char>(c)] == digit_byte; }
+namespace detail {
 
-// The reads. Most answers are held whole among the bytes taken in, and are
-// read there, inline; where the held bytes do not settle an answer, the
-// read is made over the input as it comes (the reads "taking_in", out of
-// line), which gives the same answer. A survey's person costs 247
-// instructions so, where every read out of line cost 693
-// (bench/RESULTS.md).
+// Whether a byte is white space, as the C locale knows it: one look-up.
+inline constexpr std::array<bool, 256> space_bytes = [] {
+  std::array<bool, 256> spaces{};
+  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+    spaces[static_cast<unsigned char>(c)] = true;
+  return spaces;
+}();
+inline bool is_space(char c) { return space_bytes[static_cast<unsigned char>(c)]; }
+
+// Takes more input in after the bytes held (moved to the buffer's start
+// where it is full; none held, it fills from there) until `count` are held
+// or the input ends; returns whether `count` are held.
+bool fill_to(input& in, std::size_t count);
+
+// The two ways a read consumes the held bytes before `at`: within their
+// line, which stays open; or through its line feed, the last of them.
+inline void consume_within_line(input& in, char* at) { in.next = at; in.line_open = true; }
+inline void consume_through_line_feed(input& in, char* at) { in.next = at; in.line_open = false; }
+
+// The scans, each over the held bytes from `at` to `end`. The first byte
+// that is not white space, or `end`:
+inline char* first_not_space(char* at, const char* end) {
+  while (at != end && is_space(*at)) ++at;
+  return at;
+}
+
+// The first line feed, or null; most often the first byte (what is left of
+// a line after an answer), looked at before memchr is called:
+inline char* find_line_feed(char* at, const char* end) {
+  if (at == end) return nullptr;
+  if (*at == '\n') return at;
+  return static_cast<char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+}
+
+// The first byte that is not a decimal digit, or `end`, the digits before
+// it added to `magnitude` (which wraps past 19 of them):
+inline const char* scan_digits(const char* at, const char* end, std::uint64_t& magnitude) {
+  for (unsigned digit = 0; at != end && (digit = static_cast<unsigned char>(*at) - '0') <= 9; ++at)
+    magnitude = magnitude * 10 + digit;
+  return at;
+}
+
+// Bytes of text that `field` keeps, before its terminating NUL; and the
+// end of the `kept` bytes of text it holds.
+inline std::size_t room_in(std::span<char> field) { return field.empty() ? 0 : field.size() - 1; }
+inline answer end_text(std::span<char> field, std::size_t kept) {
+  if (!field.empty()) field[kept] = '\0';
+  return answer::given;
+}
+
+// A line read so far.
+struct line_read {
+  std::size_t kept = 0;  // its bytes stored in the field
+  int dropped = -1;      // the first of its bytes not stored, if any
+};
+
+// Needs: a byte held. Consumes the held bytes of the line, through its line
+// feed where it is held, storing what fits in `field`; returns whether the
+// line feed was among them.
+inline bool take_line_part(input& in, std::span<char> field, line_read& line) {
+  char* const first = in.next;
+  char* const line_feed = find_line_feed(first, in.end);
+  char* const text_end = line_feed != nullptr ? line_feed : in.end;
+  const auto length = static_cast<std::size_t>(text_end - first);
+  const std::size_t stored = std::min(length, room_in(field) - line.kept);
+  // A line's first part, where short, is moved as 16 bytes where both the
+  // buffer and the field have them: what follows it in the field is past
+  // its end.
+  constexpr std::size_t short_part = 16;
+  if (line.kept == 0 && stored < short_part && field.size() >= short_part &&
+      in.buffer.data() + in.buffer.size() - first >= std::ptrdiff_t{short_part})
+    std::memcpy(field.data(), first, short_part);
+  else if (stored != 0)
+    std::memcpy(field.data() + line.kept, first, stored);
+  if (stored != length && line.dropped < 0)
+    line.dropped = static_cast<unsigned char>(first[stored]);
+  line.kept += stored;
+  if (line_feed != nullptr)
+    consume_through_line_feed(in, line_feed + 1);
+  else
+    consume_within_line(in, text_end);
+  return line_feed != nullptr;
+}
+
+// Needs: `kept` bytes of a UTF-8 line stored in `field`, cut before a
+// continuation byte. Returns how many are left once the character that the
+// cut splits is dropped.
+std::size_t cut_whole_characters(std::span<char> field, std::size_t kept);
+
+// Ends the text of `line` in `field`, without a CR just before its line
+// feed (a file's line end from Windows, not part of the answer), and where
+// the input is UTF-8, without a character cut short.
+inline answer end_line_text(const input& in, std::span<char> field, line_read line) {
+  if (line.dropped < 0 && line.kept != 0 && field[line.kept - 1] == '\r') --line.kept;
+  if (in.in_utf8 && line.dropped >= 0x80 && line.dropped <= 0xBF)
+    line.kept = cut_whole_characters(field, line.kept);
+  return end_text(field, line.kept);
+}
+
+// Consumes the bytes before `at` and those of a word from `at` on, up to
+// the white space after it or the end of those held, storing what fits in
+// `field` after the `kept` bytes stored; returns whether it met the space.
+inline bool take_word_part(input& in, char* at, std::span<char> field, std::size_t& kept) {
+  const std::size_t room = room_in(field);
+  for (; at != in.end && !is_space(*at); ++at) {
+    if (kept != room) field[kept++] = *at;
+  }
+  consume_within_line(in, at);
+  return at != in.end;
+}
+
+// Past one zero and eleven more digits, a number is out of range, however
+// long it goes on: it is not taken in further.
+constexpr std::size_t most_digits = 12;
+
+// Needs: white space before `at`, and from `at` on a number of `length`
+// bytes held, of `magnitude`, signed where `negative`. Where it is in
+// range, stores it in `value` and consumes it; else the white space alone.
+inline answer end_int(input& in, char* at, std::int32_t& value, std::size_t length,
+                      std::uint64_t magnitude, bool negative) {
+  const bool in_range = magnitude <= std::uint64_t{INT32_MAX} + (negative ? 1 : 0);
+  if (in_range) value = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
+  consume_within_line(in, in_range ? at + length : at);
+  return in_range ? answer::given : answer::not_a_number;
+}
+
+// The rest of a read that the held bytes do not settle, out of line: more
+// is taken in, and the same scan goes on from where it stopped.
+// Needs: every byte held white space. Consumes it, and what comes in after
+// it up to the first byte that is not: that one's place (held, the white
+// space before it not yet consumed), or null at the end of input.
+char* skip_space_rest(input& in);
+// Needs: the line open, and no line feed held.
+void discard_unread_rest(input& in);
+// Needs: every byte held consumed into `line`, or none held.
+answer read_line_rest(input& in, std::span<char> field, line_read line);
+// Needs: every byte held consumed, `kept` of the word stored.
+answer read_word_rest(input& in, std::span<char> field, std::size_t kept);
+// Needs: white space before `at`, and from `at` on `length` digits held,
+// not led by a zero, of `magnitude` (0 and 0: the number not looked at).
+answer read_int_rest(input& in, char* at, std::int32_t& value, std::size_t length,
+                     std::uint64_t magnitude);
+
+// The first byte after the white space from the next byte on (held, the
+// white space before it not yet consumed), or null at the end of input.
+inline char* skip_space(input& in) {
+  char* const at = first_not_space(in.next, in.end);
+  return at != in.end ? at : skip_space_rest(in);
+}
+
+}  // namespace detail
 
 // Drops what is left of the line taken in last, through its line feed;
 // nothing when that line has been consumed whole.
-void discard_unread_taking_in(input& in);
 inline void discard_unread(input& in) {
   if (!in.line_open) return;
-  if (in.next != in.end && *in.next == '\n') {
-    ++in.next;
-    in.line_open = false;
-    return;
-  }
-  discard_unread_taking_in(in);
+  char* const line_feed = detail::find_line_feed(in.next, in.end);
+  if (line_feed == nullptr) return detail::discard_unread_rest(in);
+  detail::consume_through_line_feed(in, line_feed + 1);
 }
 
-// Reads the rest of a line into `field` as a NUL-terminated text, without its
-// line feed or a carriage return just before it. What does not fit is
+// Reads the rest of a line into `field` as a NUL-terminated text, without
+// its line feed or a carriage return just before it. What does not fit is
 // consumed and dropped; where the input is UTF-8 (`in_utf8`), a character
 // that does not fit whole is dropped whole, and elsewhere each byte is a
 // character of its own. A field with no room even for the zero keeps
 // nothing. A last line without a line feed still counts.
-answer read_line_taking_in(input& in, std::span<char> field);
-answer read_held_line(input& in, std::span<char> field, const char* line_feed);
 inline answer read_line(input& in, std::span<char> field) {
-  const char* const first = in.next;
-  const auto held = static_cast<std::size_t>(in.end - first);
-  const auto* const line_feed =
-      static_cast<const char*>(held != 0 ? std::memchr(first, '\n', held) : nullptr);
-  if (line_feed == nullptr) return read_line_taking_in(in, field);
-  // Held through its line feed, fits whole, and ends in no CR.
-  const auto length = static_cast<std::size_t>(line_feed - first);
-  if (length >= field.size() || (length != 0 && line_feed[-1] == '\r'))
-    return read_held_line(in, field, line_feed);
-  // A short line is moved in one piece of 16 bytes, where both the buffer
-  // and the field have them: what follows it in the field is past its end.
-  constexpr std::size_t piece = 16;
-  if (length < piece && field.size() >= piece &&
-      in.buffer.data() + in.buffer.size() - first >= std::ptrdiff_t{piece})
-    std::memcpy(field.data(), first, piece);
-  else
-    std::memcpy(field.data(), first, length);
-  field[length] = '\0';
-  in.next += length + 1;
-  in.line_open = false;
-  return answer::given;
+  detail::line_read line;
+  if (in.next == in.end || !detail::take_line_part(in, field, line))
+    return detail::read_line_rest(in, field, line);
+  return detail::end_line_text(in, field, line);
 }
 
 // Skips white space, then consumes a whole word and keeps as much of its
-// start as fits in `field`, NUL-terminated (as read_line does). The white space
-// after it stays.
-answer read_word_taking_in(input& in, std::span<char> field);
+// start as fits in `field`, NUL-terminated (as read_line does). The white
+// space after it stays.
 inline answer read_word(input& in, std::span<char> field) {
-  char* at = in.next;
-  while (at != in.end && is_space(*at)) ++at;
-  if (at == in.end || field.empty()) return read_word_taking_in(in, field);
-  // Held through the white space after it.
+  char* const at = detail::skip_space(in);
+  if (at == nullptr) return answer::end_of_input;
   std::size_t kept = 0;
-  for (; at != in.end && !is_space(*at); ++at) {
-    if (kept != field.size() - 1) field[kept++] = *at;
-  }
-  if (at == in.end) return read_word_taking_in(in, field);
-  field[kept] = '\0';
-  in.next = at;
-  in.line_open = true;
-  return answer::given;
+  if (!detail::take_word_part(in, at, field, kept)) return detail::read_word_rest(in, field, kept);
+  return detail::end_text(field, kept);
 }
 
 // Skips white space and converts an optionally signed decimal integer in
 // the range of `value`. When nothing converts, `value` is left alone and the
 // text stays unread from its first character that is not white space, but
 // for a run of leading zeros, which is held as one zero.
-answer read_int_taking_in(input& in, std::int32_t& value);
 inline answer read_int(input& in, std::int32_t& value) {
-  char* at = in.next;
-  while (at != in.end && is_space(*at)) ++at;
-  // Up to nine digits, neither signed nor led by a zero, and the byte after
-  // them held: converted with no room to go out of range.
-  if (at == in.end || *at < '1' || *at > '9') return read_int_taking_in(in, value);
-  const char* const digits = at;
-  std::uint32_t number = 0;
-  do {
-    number = number * 10 + static_cast<std::uint32_t>(*at - '0');
-    ++at;
-  } while (at != in.end && is_digit(*at));
-  if (at == in.end || at - digits > 9) return read_int_taking_in(in, value);
-  value = static_cast<std::int32_t>(number);
-  in.next = at;
-  in.line_open = true;
-  return answer::given;
+  char* const at = detail::skip_space(in);
+  if (at == nullptr) return answer::end_of_input;
+  // Scanned where it is held, and consumed once it converts; a number with a
+  // sign or a leading zero, out of line.
+  if (*at < '1' || *at > '9') return detail::read_int_rest(in, at, value, 0, 0);
+  std::uint64_t magnitude = static_cast<unsigned>(*at - '0');
+  const char* const past = detail::scan_digits(at + 1, in.end, magnitude);
+  const auto length = static_cast<std::size_t>(past - at);
+  if (past == in.end || length >= detail::most_digits)
+    return detail::read_int_rest(in, at, value, length, magnitude);
+  return detail::end_int(in, at, value, length, magnitude, false);
 }
 
 }  // namespace console

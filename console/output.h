@@ -109,35 +109,42 @@ template <printable... Parts>
   (put(out, parts), ...);
 }
 
-// The lines of print_each below, where `text` goes out as it is and is
-// short: each line is one 8-byte move of a line made once, with a number
-// from 10 to 99 in it, into room made for many lines at once.
-template <std::size_t size, class Next>
-void print_each_line_made_once(output& out, std::int32_t count,
-                               const char (&text)[size], Next next) {
+namespace detail {
+
+// A line that print_each makes once: its text and a two-digit number, in 8
+// bytes, moved out whole.
+using made_line = std::array<char, 8>;
+inline constexpr std::int32_t made_lowest = 10;
+inline constexpr std::int32_t made_highest = 99;
+
+// print_each's lines, each with room for `longest_line` bytes, those of a
+// number from made_lowest to made_highest made once, `made_length` long.
+template <std::size_t made_length, std::size_t longest_line, std::size_t size, class Next>
+void print_made_lines(output& out, std::int32_t count, const char (&text)[size], Next next) {
   constexpr std::size_t text_length = size - 1;
-  constexpr std::size_t line_length = text_length + 2;  // with two digits
-  constexpr std::size_t longest_line = text_length + output_buffer_minimum;
-  using line = std::array<char, 8>;
-  static_assert(line_length <= sizeof(line));
-  std::array<line, 100> lines{};  // those of 10 to 99 made
-  for (std::size_t number = 10; number < lines.size(); ++number) {
-    std::memcpy(lines[number].data(), text, text_length);
-    lines[number][text_length] = static_cast<char>('0' + number / 10);
-    lines[number][text_length + 1] = static_cast<char>('0' + number % 10);
+  std::array<made_line, made_highest + 1> lines{};
+  for (std::int32_t number = made_lowest; number <= made_highest; ++number) {
+    made_line& line = lines[static_cast<std::size_t>(number)];
+    std::memcpy(line.data(), text, text_length);
+    line[text_length] = static_cast<char>('0' + number / 10);
+    line[text_length + 1] = static_cast<char>('0' + number % 10);
   }
+  // Each line of a batch has the room of the longest, and 8 bytes are no
+  // more than that: so the move of a shorter line stays inside the room,
+  // and the bytes it writes past the line are written over by the next, or
+  // never handed on.
+  static_assert(sizeof(made_line) <= longest_line);
   while (count > 0) {
     if (out.buffer.size() - out.used < longest_line) flush(out);
     const std::int32_t batch = std::min(
         count, static_cast<std::int32_t>((out.buffer.size() - out.used) / longest_line));
     char* at = out.buffer.data() + out.used;
-    // Four lines a round: 17 instructions a value become 14.
 #pragma GCC unroll 4
     for (std::int32_t done = 0; done < batch; ++done) {
       const std::int32_t number = next();
-      if (number >= 10 && number <= 99) {
-        std::memcpy(at, lines[static_cast<std::size_t>(number)].data(), sizeof(line));
-        at += line_length;
+      if (number >= made_lowest && number <= made_highest) {
+        std::memcpy(at, lines[static_cast<std::size_t>(number)].data(), sizeof(made_line));
+        at += made_length;
       } else {
         std::memcpy(at, text, text_length);
         at = std::to_chars(at + text_length, at + longest_line, number).ptr;
@@ -148,17 +155,19 @@ void print_each_line_made_once(output& out, std::int32_t count,
   }
 }
 
+}  // namespace detail
+
 // Adds `count` times `text` (a string literal of the program's own) and
 // after it a number that `next()` gives, as `count` prints of the two
-// would; faster where it can (print_each_line_made_once): a diagonal value
-// costs 14 instructions that way, 36 by `print` (bench/run.sh).
+// would; with lines made once where the text goes out as it is and a line
+// with two digits fits in one.
 template <std::size_t size, class Next>
-void print_each(output& out, std::int32_t count, const char (&text)[size],
-                Next next) {
-  if constexpr (size - 1 + 2 <= 8) {
-    if (out.own_text == own_text_form::as_is &&
-        out.buffer.size() >= size - 1 + output_buffer_minimum)
-      return print_each_line_made_once(out, count, text, next);
+void print_each(output& out, std::int32_t count, const char (&text)[size], Next next) {
+  constexpr std::size_t made_length = size - 1 + 2;
+  constexpr std::size_t longest_line = size - 1 + output_buffer_minimum;
+  if constexpr (made_length <= sizeof(detail::made_line)) {
+    if (out.own_text == own_text_form::as_is && out.buffer.size() >= longest_line)
+      return detail::print_made_lines<made_length, longest_line>(out, count, text, next);
   }
   for (; count > 0; --count) print(out, text, next());
 }

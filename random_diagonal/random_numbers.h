@@ -17,7 +17,12 @@ struct random_numbers {
   }
 };
 
-// A diagonal cell's value, from 20 to 99, made from a draw.
+// The values of the diagonal's cells.
+constexpr std::int32_t cell_lowest = 20;
+constexpr std::int32_t cell_highest = 99;
+
+// A diagonal cell's value, from cell_lowest to cell_highest, made from a
+// draw.
 inline std::int32_t cell_value(std::uint32_t draw) {
-  return static_cast<std::int32_t>(draw % 80) + 20;
+  return static_cast<std::int32_t>(draw % (cell_highest - cell_lowest + 1)) + cell_lowest;
 }

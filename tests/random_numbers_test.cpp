@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "output.h"
 #include "random_numbers.h"
 
 namespace {
+
+// Every diagonal value goes out as a line that print_each makes once.
+static_assert(console::detail::made_lowest <= cell_lowest &&
+              cell_highest <= console::detail::made_highest);
 
 TEST(random_numbers, draw_a_known_sequence_from_a_known_seed) {
   // Worked out apart from this code, in arbitrary-precision arithmetic:

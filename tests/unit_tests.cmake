@@ -24,7 +24,8 @@ unit_test(console_test 30 charset_test.cpp input_test.cpp output_test.cpp
 target_link_libraries(console_test PRIVATE console wide_console)
 
 # random_diagonal's generator, on its own: on every platform it draws the
-# same values from the same seed.
+# same values from the same seed, all of them lines that print_each makes
+# once.
 unit_test(random_numbers_test 60 random_numbers_test.cpp)
 target_include_directories(random_numbers_test PRIVATE
-  ${PROJECT_SOURCE_DIR}/random_diagonal)
+  ${PROJECT_SOURCE_DIR}/random_diagonal ${PROJECT_SOURCE_DIR}/console)
