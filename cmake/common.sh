@@ -91,12 +91,14 @@ has_subordinate_ids() {
   getsubids "$1" >/dev/null 2>&1 && getsubids -g "$1" >/dev/null 2>&1
 }
 
-# Whether unshare --map-auto, through which those tools map ids, maps root's
-# own ranges for root. Debian 12's (util-linux 2.38) takes the first line
-# of /etc/subuid and /etc/subgid for root, whoever's it is, which newuidmap
-# then refuses.
-unshare_maps_root_ids() {
-  unshare --map-auto --map-root-user true >/dev/null 2>&1
+# Whether unshare --map-auto, through which those tools map ids, fails to
+# map root's ranges for root because another user's line comes first in
+# /etc/subuid or /etc/subgid: Debian 12's (util-linux 2.38) takes the first
+# line for root, whoever's it is, which newuidmap then refuses.
+root_ids_behind_others() {
+  ! unshare --map-auto --map-root-user true >/dev/null 2>&1 &&
+    ! { sed -n 1p /etc/subuid | grep -qE '^(root|0):' &&
+      sed -n 1p /etc/subgid | grep -qE '^(root|0):'; }
 }
 
 # This machine's Debian release (its code name), or nothing.

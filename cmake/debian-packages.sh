@@ -61,7 +61,7 @@ if [[ $source_only == no && $mark_release == no ]]; then
   has_subordinate_ids "$builder" ||
     fail "$builder has no subordinate ids (/etc/subuid, /etc/subgid), which sbuild" \
       "needs to build in namespaces of its own: sudo bash cmake/setup.sh gives them"
-  [[ $builder != root ]] || unshare_maps_root_ids ||
+  [[ $builder != root ]] || ! root_ids_behind_others ||
     fail "unshare --map-auto does not map root's subordinate ids for root, as sbuild" \
       "and autopkgtest need (another user's line comes first in /etc/subuid or" \
       "/etc/subgid): sudo bash cmake/setup.sh puts root's first"

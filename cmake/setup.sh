@@ -259,8 +259,9 @@ make_subordinate_ids() {  # 65536 of each, past every range either file gives
 
 # Where root builds, unshare must map root's own ranges (common.sh).
 missing_root_ids_first() {
-  [[ $builder != root ]] || ! has_subordinate_ids root || unshare_maps_root_ids ||
+  if [[ $builder == root ]] && has_subordinate_ids root && root_ids_behind_others; then
     echo "root's subordinate ids first in /etc/subuid and /etc/subgid, where unshare --map-auto looks for them"
+  fi
 }
 make_root_ids_first() {
   local file
