@@ -171,10 +171,15 @@ constexpr std::size_t most_digits = 12;
 // range, stores it in `value` and consumes it; else the white space alone.
 inline answer end_int(input& in, char* at, std::int32_t& value, std::size_t length,
                       std::uint64_t magnitude, bool negative) {
-  const bool in_range = magnitude <= std::uint64_t{INT32_MAX} + (negative ? 1 : 0);
-  if (in_range) value = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
-  consume_within_line(in, in_range ? at + length : at);
-  return in_range ? answer::given : answer::not_a_number;
+  if (magnitude > std::uint64_t{INT32_MAX} + (negative ? 1 : 0)) {
+    consume_within_line(in, at);
+    return answer::not_a_number;
+  }
+  auto number = static_cast<std::int64_t>(magnitude);
+  if (negative) number = -number;
+  value = static_cast<std::int32_t>(number);
+  consume_within_line(in, at + length);
+  return answer::given;
 }
 
 // The rest of a read that the held bytes do not settle, out of line: more

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <tuple>
 
 namespace console {
 
@@ -122,7 +123,8 @@ inline constexpr std::int32_t made_highest = 99;
 template <std::size_t made_length, std::size_t longest_line, std::size_t size, class Next>
 void print_made_lines(output& out, std::int32_t count, const char (&text)[size], Next next) {
   constexpr std::size_t text_length = size - 1;
-  std::array<made_line, made_highest + 1> lines{};
+  std::array<made_line, 100> lines{};  // each at its number's place
+  static_assert(made_highest < std::tuple_size_v<decltype(lines)>);
   for (std::int32_t number = made_lowest; number <= made_highest; ++number) {
     made_line& line = lines[static_cast<std::size_t>(number)];
     std::memcpy(line.data(), text, text_length);
