@@ -108,8 +108,7 @@ struct line_read {
 };
 
 // Needs: a byte held. Consumes the held bytes of the line, through its line
-// feed where it is held, storing what fits in `field`; returns whether the
-// line feed was among them.
+// feed where held, storing what fits in `field`; returns whether it was.
 inline bool take_line_part(input& in, std::span<char> field, line_read& line) {
   char* const first = in.next;
   char* const line_feed = find_line_feed(first, in.end);
@@ -135,14 +134,12 @@ inline bool take_line_part(input& in, std::span<char> field, line_read& line) {
   return line_feed != nullptr;
 }
 
-// Needs: `kept` bytes of a UTF-8 line stored in `field`, cut before a
-// continuation byte. Returns how many are left once the character that the
-// cut splits is dropped.
+// Needs: `kept` bytes of a UTF-8 line in `field`, cut before a continuation
+// byte. Returns how many are left without the character that the cut splits.
 std::size_t cut_whole_characters(std::span<char> field, std::size_t kept);
 
-// Ends the text of `line` in `field`, without a CR just before its line
-// feed (a file's line end from Windows, not part of the answer), and where
-// the input is UTF-8, without a character cut short.
+// Ends the text of `line` in `field`, without a CR just before its line feed
+// (a Windows file's line end) and, in UTF-8, without a character cut short.
 inline answer end_line_text(const input& in, std::span<char> field, line_read line) {
   if (line.dropped < 0 && line.kept != 0 && field[line.kept - 1] == '\r') --line.kept;
   if (in.in_utf8 && line.dropped >= 0x80 && line.dropped <= 0xBF)
