@@ -2,6 +2,10 @@
 
 namespace console::detail {
 
+// Past one zero and eleven more digits, a number is out of range, however
+// long it goes on: it is not taken in further.
+constexpr std::size_t most_digits = 12;
+
 bool fill_to(input& in, std::size_t count) {
   const auto count_held = [&in] { return static_cast<std::size_t>(in.end - in.next); };
   while (count_held() < count && in.state == input_state::open) {
@@ -55,10 +59,14 @@ void discard_unread_rest(input& in) {
 }
 
 answer read_line_rest(input& in, std::span<char> field, line_read line) {
-  bool ended = false;
-  while (!ended && fill_to(in, 1)) ended = take_line_part(in, field, line);
+  for (;;) {
+    if (in.next != in.end) take_line_part(in, in.end, field, line);
+    if (!fill_to(in, 1)) break;
+    char* const line_feed = find_line_feed(in.next, in.end);
+    if (line_feed != nullptr) return take_line_end(in, line_feed, field, line);
+  }
   // Only a line feed ends a line of no bytes: without one, there was none.
-  if (!ended && line.kept == 0 && line.dropped < 0) return answer::end_of_input;
+  if (line.kept == 0 && line.dropped < 0) return answer::end_of_input;
   return end_line_text(in, field, line);
 }
 
@@ -90,8 +98,13 @@ answer read_int_rest(input& in, char* at, std::int32_t& value, std::size_t lengt
     length = static_cast<std::size_t>(past - in.next);
     if (past != in.end || length - sign_length == most_digits || !fill_to(in, length + 1)) break;
   }
-  if (length == sign_length || length - sign_length >= most_digits) return answer::not_a_number;
-  return end_int(in, in.next, value, length, magnitude, lead == '-');
+  const bool negative = lead == '-';
+  if (length == sign_length || length - sign_length >= most_digits ||
+      magnitude > std::uint64_t{INT32_MAX} + (negative ? 1 : 0))
+    return answer::not_a_number;
+  auto number = static_cast<std::int64_t>(magnitude);
+  if (negative) number = -number;
+  return end_int(in, in.next, value, length, number);
 }
 
 }  // namespace console::detail

@@ -107,31 +107,25 @@ struct line_read {
   int dropped = -1;      // the first of its bytes not stored, if any
 };
 
-// Needs: a byte held. Consumes the held bytes of the line, through its line
-// feed where held, storing what fits in `field`; returns whether it was.
-inline bool take_line_part(input& in, std::span<char> field, line_read& line) {
-  char* const first = in.next;
-  char* const line_feed = find_line_feed(first, in.end);
-  char* const text_end = line_feed != nullptr ? line_feed : in.end;
+// Needs: the bytes from the next one to `text_end` held, no line feed
+// among them. Consumes them, storing what fits in `field` after `line`.
+inline void take_line_part(input& in, char* text_end, std::span<char> field, line_read& line) {
+  const char* const first = in.next;
   const auto length = static_cast<std::size_t>(text_end - first);
   const std::size_t stored = std::min(length, room_in(field) - line.kept);
-  // A line's first part, where short, is moved as 16 bytes where both the
-  // buffer and the field have them: what follows it in the field is past
-  // its end.
+  // A line's first part, where short, is moved as 16 bytes where as many
+  // are held and the field has room for them: what follows it in the field
+  // is past its end.
   constexpr std::size_t short_part = 16;
   if (line.kept == 0 && stored < short_part && field.size() >= short_part &&
-      in.buffer.data() + in.buffer.size() - first >= std::ptrdiff_t{short_part})
+      in.end - first >= std::ptrdiff_t{short_part})
     std::memcpy(field.data(), first, short_part);
   else if (stored != 0)
     std::memcpy(field.data() + line.kept, first, stored);
   if (stored != length && line.dropped < 0)
     line.dropped = static_cast<unsigned char>(first[stored]);
   line.kept += stored;
-  if (line_feed != nullptr)
-    consume_through_line_feed(in, line_feed + 1);
-  else
-    consume_within_line(in, text_end);
-  return line_feed != nullptr;
+  consume_within_line(in, text_end);
 }
 
 // Needs: `kept` bytes of a UTF-8 line in `field`, cut before a continuation
@@ -147,33 +141,36 @@ inline answer end_line_text(const input& in, std::span<char> field, line_read li
   return end_text(field, line.kept);
 }
 
-// Consumes the bytes before `at` and those of a word from `at` on, up to
-// the white space after it or the end of those held, storing what fits in
-// `field` after the `kept` bytes stored; returns whether it met the space.
+// Needs: a line feed held at `line_feed`. Takes the line's last part, before
+// it, and the line feed in, and ends the line's text.
+inline answer take_line_end(input& in, char* line_feed, std::span<char> field, line_read line) {
+  take_line_part(in, line_feed, field, line);
+  consume_through_line_feed(in, line_feed + 1);
+  return end_line_text(in, field, line);
+}
+
+// Needs: a byte held at `at`. Consumes the bytes before it and those of a
+// word from it on, up to the white space after it or the end of those held,
+// storing what fits in `field` after the `kept` bytes stored; returns
+// whether it met the space.
 inline bool take_word_part(input& in, char* at, std::span<char> field, std::size_t& kept) {
   const std::size_t room = room_in(field);
-  for (; at != in.end && !is_space(*at); ++at) {
+  while (!is_space(*at)) {
     if (kept != room) field[kept++] = *at;
+    if (++at == in.end) break;
   }
   consume_within_line(in, at);
   return at != in.end;
 }
 
-// Past one zero and eleven more digits, a number is out of range, however
-// long it goes on: it is not taken in further.
-constexpr std::size_t most_digits = 12;
+// Nine digits make a number in range, whatever they are.
+constexpr std::size_t digits_always_in_range = 9;
 
 // Needs: white space before `at`, and from `at` on a number of `length`
-// bytes held, of `magnitude`, signed where `negative`. Where it is in
-// range, stores it in `value` and consumes it; else the white space alone.
+// bytes held, whose value `number` is in range. Stores it in `value` and
+// consumes it.
 inline answer end_int(input& in, char* at, std::int32_t& value, std::size_t length,
-                      std::uint64_t magnitude, bool negative) {
-  if (magnitude > std::uint64_t{INT32_MAX} + (negative ? 1 : 0)) {
-    consume_within_line(in, at);
-    return answer::not_a_number;
-  }
-  auto number = static_cast<std::int64_t>(magnitude);
-  if (negative) number = -number;
+                      std::int64_t number) {
   value = static_cast<std::int32_t>(number);
   consume_within_line(in, at + length);
   return answer::given;
@@ -187,7 +184,7 @@ inline answer end_int(input& in, char* at, std::int32_t& value, std::size_t leng
 char* skip_space_rest(input& in);
 // Needs: the line open, and no line feed held.
 void discard_unread_rest(input& in);
-// Needs: every byte held consumed into `line`, or none held.
+// Needs: no line feed held; those held are the start of `line`.
 answer read_line_rest(input& in, std::span<char> field, line_read line);
 // Needs: every byte held consumed, `kept` of the word stored.
 answer read_word_rest(input& in, std::span<char> field, std::size_t kept);
@@ -221,10 +218,9 @@ inline void discard_unread(input& in) {
 // character of its own. A field with no room even for the zero keeps
 // nothing. A last line without a line feed still counts.
 inline answer read_line(input& in, std::span<char> field) {
-  detail::line_read line;
-  if (in.next == in.end || !detail::take_line_part(in, field, line))
-    return detail::read_line_rest(in, field, line);
-  return detail::end_line_text(in, field, line);
+  char* const line_feed = detail::find_line_feed(in.next, in.end);
+  if (line_feed == nullptr) return detail::read_line_rest(in, field, {});
+  return detail::take_line_end(in, line_feed, field, {});
 }
 
 // Skips white space, then consumes a whole word and keeps as much of its
@@ -251,9 +247,9 @@ inline answer read_int(input& in, std::int32_t& value) {
   std::uint64_t magnitude = static_cast<unsigned>(*at - '0');
   const char* const past = detail::scan_digits(at + 1, in.end, magnitude);
   const auto length = static_cast<std::size_t>(past - at);
-  if (past == in.end || length >= detail::most_digits)
+  if (past == in.end || length > detail::digits_always_in_range)
     return detail::read_int_rest(in, at, value, length, magnitude);
-  return detail::end_int(in, at, value, length, magnitude, false);
+  return detail::end_int(in, at, value, length, static_cast<std::int64_t>(magnitude));
 }
 
 }  // namespace console
