@@ -109,6 +109,8 @@ const read_case read_cases[] = {
      "abcde\xF0\x9F\x98\x80\n", "L", "[abcde]"},
     {"a lead byte is looked for three bytes back, no further",
      "abcd\xF0\x80\x80\x80\x80\n", "L", "[abcd\xF0\x80\x80\x80]"},
+    {"the first byte past the field decides, a NUL too",
+     std::string("abcdefg\xC3\0\x80\n", 11), "L", "[abcdefg\xC3]"},
     {"continuation bytes with no lead stay", "abcdef\x80\xBF\x80\n", "L",
      "[abcdef\x80\xBF]"},
     {"where each byte is a character, a cut keeps every byte that fits",
