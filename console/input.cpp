@@ -17,8 +17,7 @@ bool fill_to(input& in, std::size_t count) {
       in.end = std::copy(in.next, in.end, start);
       in.next = start;
     }
-    const std::ptrdiff_t got =
-        in.fill(in.context, in.end, static_cast<std::size_t>(room_end - in.end));
+    const auto got = in.fill(in.context, in.end, static_cast<std::size_t>(room_end - in.end));
     if (got > 0)
       in.end += got;
     else
@@ -71,8 +70,7 @@ answer read_line_rest(input& in, std::span<char> field, line_read line) {
 }
 
 answer read_word_rest(input& in, std::span<char> field, std::size_t kept) {
-  while (fill_to(in, 1) && !take_word_part(in, in.next, field, kept)) {
-  }
+  while (fill_to(in, 1) && !take_word_part(in, in.next, field, kept)) continue;
   return end_text(field, kept);
 }
 
@@ -92,9 +90,8 @@ answer read_int_rest(input& in, char* at, std::int32_t& value, std::size_t lengt
   }
   length = std::max(length, sign_length);
   while (length - sign_length < most_digits) {
-    const char* const past = scan_digits(
-        in.next + length, std::min<const char*>(in.end, in.next + sign_length + most_digits),
-        magnitude);
+    const char* const limit = std::min<const char*>(in.end, in.next + sign_length + most_digits);
+    const char* const past = scan_digits(in.next + length, limit, magnitude);
     length = static_cast<std::size_t>(past - in.next);
     if (past != in.end || length - sign_length == most_digits || !fill_to(in, length + 1)) break;
   }
@@ -104,7 +101,7 @@ answer read_int_rest(input& in, char* at, std::int32_t& value, std::size_t lengt
     return answer::not_a_number;
   auto number = static_cast<std::int64_t>(magnitude);
   if (negative) number = -number;
-  return end_int(in, in.next, value, length, number);
+  return end_int(in, in.next + length, value, number);
 }
 
 }  // namespace console::detail

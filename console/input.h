@@ -166,13 +166,11 @@ inline bool take_word_part(input& in, char* at, std::span<char> field, std::size
 // Nine digits make a number in range, whatever they are.
 constexpr std::size_t digits_always_in_range = 9;
 
-// Needs: white space before `at`, and from `at` on a number of `length`
-// bytes held, whose value `number` is in range. Stores it in `value` and
-// consumes it.
-inline answer end_int(input& in, char* at, std::int32_t& value, std::size_t length,
-                      std::int64_t number) {
+// Needs: white space, then a number in range, `number`, held before `past`.
+// Stores it in `value` and consumes it.
+inline answer end_int(input& in, char* past, std::int32_t& value, std::int64_t number) {
   value = static_cast<std::int32_t>(number);
-  consume_within_line(in, at + length);
+  consume_within_line(in, past);
   return answer::given;
 }
 
@@ -241,15 +239,14 @@ inline answer read_word(input& in, std::span<char> field) {
 inline answer read_int(input& in, std::int32_t& value) {
   char* const at = detail::skip_space(in);
   if (at == nullptr) return answer::end_of_input;
-  // Scanned where it is held, and consumed once it converts; a number with a
-  // sign or a leading zero, out of line.
+  // Scanned where held, consumed once it converts; a sign or a leading zero, out of line.
   if (*at < '1' || *at > '9') return detail::read_int_rest(in, at, value, 0, 0);
   std::uint64_t magnitude = static_cast<unsigned>(*at - '0');
   const char* const past = detail::scan_digits(at + 1, in.end, magnitude);
   const auto length = static_cast<std::size_t>(past - at);
   if (past == in.end || length > detail::digits_always_in_range)
     return detail::read_int_rest(in, at, value, length, magnitude);
-  return detail::end_int(in, at, value, length, static_cast<std::int64_t>(magnitude));
+  return detail::end_int(in, at + length, value, static_cast<std::int64_t>(magnitude));
 }
 
 }  // namespace console

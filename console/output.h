@@ -15,8 +15,7 @@ namespace console {
 
 // Hands `count` bytes on. Bytes that cannot be written are the write
 // function's to deal with: the programs' own end the program.
-using write_function = void (*)(void* context, const char* bytes,
-                                std::size_t count);
+using write_function = void (*)(void* context, const char* bytes, std::size_t count);
 
 // The least room an output buffer needs: any integer fits in it at once,
 // "-2147483648" the longest.
@@ -35,11 +34,9 @@ enum class own_text_form : std::uint8_t {
 struct output {
   write_function write = nullptr;  // where the bytes go
   void* context = nullptr;         // handed to `write` on every call
-  std::span<char> buffer;          // room for bytes not yet written
-                                   // (output_buffer_minimum or more)
+  std::span<char> buffer;          // room for bytes not yet written (output_buffer_minimum or more)
   std::size_t used = 0;            // bytes held in `buffer`
-  own_text_form own_text = own_text_form::as_is;  // how the program's own
-                                                  // texts go out
+  own_text_form own_text = own_text_form::as_is;  // how the program's own texts go out
 };
 
 // Text as the user typed it, such as a name: written back byte for byte.
