@@ -14,23 +14,22 @@ namespace {
 // The program's name, at the start of each message.
 const char* program_name = "";
 
-// Where the line stands on the user's terminal: the standard stream (1 or
-// 2) whose last write left a line open there, or 0 once the line is ended,
-// by the program or by an answer typed with Enter. Every write and read of
-// the standard streams passes through `note_written` or `note_read`.
-int line_left_open_by = 0;
+// Whether the last write to the user's terminal left its line open, until
+// the program or an answer typed with Enter ends it. Every write and read
+// of the standard streams passes through `note_written` or `note_read`. A
+// message always ends its line: only standard output leaves one open.
+bool line_left_open = false;
 
 // Notes `count` bytes written to the standard stream `stream`.
 void note_written(int stream, const char* bytes, std::size_t count) {
-  if (count != 0 && platform::is_terminal(stream))
-    line_left_open_by = bytes[count - 1] == '\n' ? 0 : stream;
+  if (count != 0 && platform::is_terminal(stream)) line_left_open = bytes[count - 1] != '\n';
 }
 
 // Notes `count` bytes read from standard input: on a terminal, a line feed
 // is the Enter that ended an answer, echoed as the end of its line.
 void note_read(const char* bytes, std::size_t count) {
   if (count != 0 && platform::is_terminal(0) && bytes[count - 1] == '\n')
-    line_left_open_by = 0;
+    line_left_open = false;
 }
 
 // Hands a message to standard error, as far as it can be written.
@@ -59,7 +58,7 @@ constinit output standard_error{.write = write_to_standard_error,
 void start_message() {
   flush(standard_output);
   standard_error.own_text = platform::error_text_form();
-  if (line_left_open_by != 0 && platform::is_terminal(2))
+  if (line_left_open && platform::is_terminal(2))
     print(standard_error, "\n");
   print(standard_error, typed{program_name}, ": ");
 }
@@ -210,7 +209,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv,
 void pause() {
   flush(standard_output);
   if (!platform::pause()) give_up_on_output();
-  line_left_open_by = 0;  // the pause ends its line
+  line_left_open = false;  // the pause ends its line
 }
 
 void complain(const char* message) {
@@ -229,12 +228,9 @@ void complain_input_ran_out(const char* message) {
 int end(int status) {
   flush(standard_output);
   // The shell's prompt that follows starts on a line of its own.
-  if (line_left_open_by != 0 && platform::prompt_follows_on_the_same_line()) {
+  if (line_left_open && platform::prompt_follows_on_the_same_line()) {
     const std::array<char, 1> line_feed{'\n'};
-    if (line_left_open_by == 1)
-      write_to_standard_output(nullptr, line_feed.data(), 1);
-    else
-      write_to_standard_error(nullptr, line_feed.data(), 1);
+    write_to_standard_output(nullptr, line_feed.data(), 1);
   }
   return status;
 }

@@ -275,7 +275,10 @@ TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
 
 // The programs' own texts reach a terminal in its locale's character set,
 // as their messages do: the ñ of the question is two bytes in UTF-8, and a
-// plain n in the C locale, which has no letters beyond ASCII.
+// plain n in the C locale, which has no letters beyond ASCII. A locale that
+// this system lacks (xx_XX) is taken at its name's word: UTF-8, spelt so or
+// as utf8, before any @modifier; any other, or none named, is ASCII. The
+// first of LC_ALL, LC_CTYPE and LANG that is set and not empty names it.
 TEST(terminal, own_texts_in_the_locale_character_set) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
@@ -287,6 +290,11 @@ TEST(terminal, own_texts_in_the_locale_character_set) {
       {{}, size_question_in_utf8},
       {{"LC_ALL=C", "LANG=C.UTF-8"}, size_question_in_ascii},
       {{"LC_ALL", "LC_CTYPE", "LANG=C"}, size_question_in_ascii},
+      {{"LC_ALL=", "LC_CTYPE", "LANG=xx_XX.utf8"}, size_question_in_utf8},
+      {{"LC_ALL", "LC_CTYPE=xx_XX.UTF-8@euro", "LANG=C"}, size_question_in_utf8},
+      {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX.UTF-16"}, size_question_in_ascii},
+      {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX.utf-8"}, size_question_in_ascii},
+      {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX"}, size_question_in_ascii},
   };
   for (const auto& c : cases) {
     conversation program(random_diagonal, true, {.environment = c.environment});
