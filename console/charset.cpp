@@ -69,8 +69,9 @@ std::size_t utf16_to_1252(std::u16string_view text, char* into) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDFFF) {
-      // A pair is one character beyond Windows-1252; a lone half is none.
+    if (unit >= 0xD800) {
+      // Windows-1252 holds nothing from the surrogates on. A pair of them is
+      // one character; a lone half, or any later unit, one of its own.
       const bool pair = unit < 0xDC00 && i + 1 < text.size() &&
                         text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
       if (pair) ++i;

@@ -62,6 +62,10 @@ TEST(charset, characters_windows_1252_cannot_hold_become_question_marks) {
       // two characters, not a pair
       {std::u16string_view(u"\xD7FF\xDC00", 2), "??"},
       {std::u16string_view(u"\xDBFF\xDFFF", 2), "?"},  // the last pair
+      {std::u16string_view(u"\xD800", 1), "?"},  // a first half at the end
+      // a first half before a unit that is no second half, and units past
+      // the surrogates: a character each
+      {std::u16string_view(u"\xD800\xE000\uFFFD", 3), "???"},
       {u"\u00A0\u00FF\u20AC", "\xA0\xFF\x80"},     // these it holds
   };
   for (const auto& c : cases) {

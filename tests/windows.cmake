@@ -27,6 +27,7 @@ add_test(NAME windows.reproducible
     "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
     -P "${packaging_checks}/check_reproducible.cmake")
 set_tests_properties(windows.reproducible PROPERTIES TIMEOUT 300)
+set_tests_properties(windows.shipping windows.reproducible PROPERTIES LABELS build)
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   add_test_for_missing_runner(windows.wine64 wine64 "Windows program")
