@@ -293,6 +293,7 @@ TEST(terminal, own_texts_in_the_locale_character_set) {
       {{"LC_ALL=", "LC_CTYPE", "LANG=xx_XX.utf8"}, size_question_in_utf8},
       {{"LC_ALL", "LC_CTYPE=xx_XX.UTF-8@euro", "LANG=C"}, size_question_in_utf8},
       {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX.UTF-16"}, size_question_in_ascii},
+      {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX.koi8"}, size_question_in_ascii},
       {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX.utf-8"}, size_question_in_ascii},
       {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX"}, size_question_in_ascii},
   };

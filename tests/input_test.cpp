@@ -26,6 +26,8 @@ using testing_support::script;
 //   L  read_line into 8 characters of UTF-8: [text], or $ at the end
 //   B  read_line into 8 bytes, each a character: [text], or $ at the end
 //   M  read_line into 16 characters of UTF-8: [text], or $ at the end
+//   S  read_line into 2 characters of UTF-8: [text], or $ at the end
+//   N  read_line into no field at all: [], or $ at the end
 //   W  read_word into 1 character:  <text>, or $ at the end
 //   I  read_int: =value, !value when nothing converts, or $ at the end
 //   D  discard_unread: nothing
@@ -40,6 +42,7 @@ std::string transcript(script& source, std::size_t capacity,
   for (const char operation : operations) {
     std::array<char, 9> line{};
     std::array<char, 17> long_line{};
+    std::array<char, 3> short_line{};
     std::array<char, 2> word{};
     answer got = answer::given;
     std::string shown;
@@ -54,6 +57,14 @@ std::string transcript(script& source, std::size_t capacity,
       case 'M':
         got = console::read_line(in, long_line);
         shown.append("[").append(long_line.data()).append("]");
+        break;
+      case 'S':
+        got = console::read_line(in, short_line);
+        shown.append("[").append(short_line.data()).append("]");
+        break;
+      case 'N':
+        got = console::read_line(in, std::span<char>{});
+        shown = "[]";
         break;
       case 'W':
         got = console::read_word(in, word);
@@ -111,6 +122,10 @@ const read_case read_cases[] = {
      "abcd\xF0\x80\x80\x80\x80\n", "L", "[abcd\xF0\x80\x80\x80]"},
     {"the first byte past the field decides, a NUL too",
      std::string("abcdefg\xC3\0\x80\n", 11), "L", "[abcdefg\xC3]"},
+    {"a cut looks no further back than the field's start",
+     "\x80\x80\x80\n\xC3\xB1\xC3\xB1\n", "SS", "[\x80\x80] [\xC3\xB1]"},
+    {"a line into no field is read, and kept nowhere", "abc\nde", "NNN",
+     "[] [] $"},
     {"continuation bytes with no lead stay", "abcdef\x80\xBF\x80\n", "L",
      "[abcdef\x80\xBF]"},
     {"where each byte is a character, a cut keeps every byte that fits",
