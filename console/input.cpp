@@ -70,7 +70,8 @@ answer read_line_rest(input& in, std::span<char> field, line_read line) {
 }
 
 answer read_word_rest(input& in, std::span<char> field, std::size_t kept) {
-  while (fill_to(in, 1) && !take_word_part(in, in.next, field, kept)) continue;
+  while (fill_to(in, 1) && !take_word_part(in, in.next, field, kept)) {
+  }
   return end_text(field, kept);
 }
 
