@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,15 +21,18 @@ const char* program_name = "";
 // message always ends its line: only standard output leaves one open.
 bool line_left_open = false;
 
-// Notes `count` bytes written to the standard stream `stream`.
+// Notes `count` bytes (never none) written to the standard stream `stream`.
 void note_written(int stream, const char* bytes, std::size_t count) {
-  if (count != 0 && platform::is_terminal(stream)) line_left_open = bytes[count - 1] != '\n';
+  if (platform::is_terminal(stream)) line_left_open = bytes[count - 1] != '\n';
 }
 
-// Notes `count` bytes read from standard input: on a terminal, a line feed
-// is the Enter that ended an answer, echoed as the end of its line.
+// Notes `count` bytes (never none) read from standard input: on a
+// terminal, a line feed is the Enter that ended an answer, echoed as the end
+// of its line.
 void note_read(const char* bytes, std::size_t count) {
-  if (count != 0 && platform::is_terminal(0) && bytes[count - 1] == '\n')
+  // A Windows console's read ends with its Enter, but for a line of over
+  // 1,024 characters, which no message follows.
+  if (platform::is_terminal(0) && bytes[count - 1] == '\n')  // GCOVR_EXCL_BR_WINDOWS: above
     line_left_open = false;
 }
 
@@ -48,6 +52,7 @@ std::array<char, 256> error_room;
 static_assert(output_room.size() >= output_buffer_minimum);
 static_assert(input_room.size() >= input_buffer_minimum);
 static_assert(error_room.size() >= output_buffer_minimum);
+static_assert(output_room.size() <= INT_MAX && input_room.size() <= INT_MAX);
 
 // The buffer in front of standard error, for messages.
 constinit output standard_error{.write = write_to_standard_error,
@@ -74,7 +79,9 @@ void end_message() {
 void complain_of_failure(const char* message) {
   start_message();
   put_own(standard_error, {message, std::strlen(message)});
-  if (const char* reason = platform::failure_reason(); reason != nullptr)
+  // A failure lacks a reason only where a write of some bytes wrote none, or
+  // (Windows) a stream was never there: on no system that we run.
+  if (const char* reason = platform::failure_reason(); reason != nullptr)  // GCOVR_EXCL_BR_LINE
     print(standard_error, ": ", typed{reason});
   end_message();
 }
@@ -151,8 +158,8 @@ void show_help(const help& about) {
   print(out, "\nOpciones:\n");
   show_option("--help", "muestra esta ayuda y termina");
   show_option("--version", "muestra la versi\xF3n y termina");
-  if (const std::string_view own = platform::own_help_option(); !own.empty())
-    show_option(own, "lo mismo que --help");
+  if constexpr (!platform::own_help_option.empty())
+    show_option(platform::own_help_option, "lo mismo que --help");
   print(out, "\nEstado de salida:\n  0  ");
   put_own(out, about.completed);
   print(out, "\n  1  ");
@@ -191,9 +198,9 @@ std::optional<int> answer_command_line(int argc, const char* const* argv,
     return refuse(argv[2], refused::operand);
   }
   const std::string_view argument = argv[1];
-  const std::string_view own_help = platform::own_help_option();
+  constexpr bool has_own_help_option = !platform::own_help_option.empty();
   const bool asks_for_help =
-      argument == "--help" || (!own_help.empty() && argument == own_help);
+      argument == "--help" || (has_own_help_option && argument == platform::own_help_option);
   if (asks_for_help || argument == "--version") {
     // Read by a person, also through a pipe: in the locale's characters.
     standard_output.own_text = platform::error_text_form();
@@ -208,7 +215,7 @@ std::optional<int> answer_command_line(int argc, const char* const* argv,
 
 void pause() {
   flush(standard_output);
-  if (!platform::pause()) give_up_on_output();
+  platform::pause(standard_output);
   line_left_open = false;  // the pause ends its line
 }
 
@@ -228,7 +235,7 @@ void complain_input_ran_out(const char* message) {
 int end(int status) {
   flush(standard_output);
   // The shell's prompt that follows starts on a line of its own.
-  if (line_left_open && platform::prompt_follows_on_the_same_line()) {
+  if (platform::prompt_follows_on_the_same_line && line_left_open) {
     const std::array<char, 1> line_feed{'\n'};
     write_to_standard_output(nullptr, line_feed.data(), 1);
   }

@@ -7,12 +7,12 @@
 
 namespace console {
 
-void flush(output& out) {
+void flush(output& out) noexcept {
   if (out.used != 0) out.write(out.context, out.buffer.data(), out.used);
   out.used = 0;
 }
 
-void put_with_flushes(output& out, const char* text, std::size_t count) {
+void put_with_flushes(output& out, const char* text, std::size_t count) noexcept {
   while (count != 0) {
     if (out.used == out.buffer.size()) flush(out);
     const std::size_t part = std::min(count, out.buffer.size() - out.used);
@@ -23,7 +23,7 @@ void put_with_flushes(output& out, const char* text, std::size_t count) {
   }
 }
 
-void put_converted(output& out, std::string_view text) {
+void put_converted(output& out, std::string_view text) noexcept {
   for (const char byte : text) {
     const char32_t character = charset::from_1252(static_cast<unsigned char>(byte));
     std::array<char, 3> bytes{};

@@ -45,13 +45,13 @@ struct typed {
 };
 
 // Hands on what the buffer holds, and empties it.
-void flush(output& out);
+void flush(output& out) noexcept;
 
 // Adds `count` bytes of text that do not fit in what is left of the buffer.
-void put_with_flushes(output& out, const char* text, std::size_t count);
+void put_with_flushes(output& out, const char* text, std::size_t count) noexcept;
 
 // Adds `count` bytes of text.
-inline void put(output& out, const char* text, std::size_t count) {
+inline void put(output& out, const char* text, std::size_t count) noexcept {
   if (out.used + count > out.buffer.size())
     return put_with_flushes(out, text, count);
   std::memcpy(out.buffer.data() + out.used, text, count);
@@ -65,11 +65,11 @@ template <class Part>
 void put(output& out, const Part& part) = delete;
 
 // Adds text of the program's own that its stream cannot take as it is.
-void put_converted(output& out, std::string_view text);
+void put_converted(output& out, std::string_view text) noexcept;
 
 // Adds text of the program's own (Windows-1252), in the form its stream
 // wants.
-inline void put_own(output& out, std::string_view text) {
+inline void put_own(output& out, std::string_view text) noexcept {
   if (out.own_text != own_text_form::as_is) return put_converted(out, text);
   put(out, text.data(), text.size());
 }
@@ -78,17 +78,17 @@ inline void put_own(output& out, std::string_view text) {
 // literal is taken for the program's own text: what the user typed goes
 // through `typed`, and is never converted.
 template <std::size_t size>
-void put(output& out, const char (&text)[size]) {
+void put(output& out, const char (&text)[size]) noexcept {
   put_own(out, {text, size - 1});
 }
 
 // Adds text as the user typed it.
-inline void put(output& out, typed answer) {
+inline void put(output& out, typed answer) noexcept {
   put(out, answer.text, std::strlen(answer.text));
 }
 
 // Adds a signed decimal integer, as "%d" writes it.
-inline void put(output& out, std::int32_t number) {
+inline void put(output& out, std::int32_t number) noexcept {
   if (out.buffer.size() - out.used < output_buffer_minimum) flush(out);
   char* const at = out.buffer.data() + out.used;
   const char* const past = std::to_chars(at, at + output_buffer_minimum, number).ptr;
@@ -103,7 +103,7 @@ concept printable = requires(output& out, const Part& part) { put(out, part); };
 // typed) and 32-bit integers. Always inlined, so that a printed line is put
 // together in registers, each text's bytes moved as constants.
 template <printable... Parts>
-[[gnu::always_inline]] inline void print(output& out, const Parts&... parts) {
+[[gnu::always_inline]] inline void print(output& out, const Parts&... parts) noexcept {
   (put(out, parts), ...);
 }
 
@@ -146,7 +146,8 @@ void print_made_lines(output& out, std::int32_t count, const char (&text)[size],
         at += made_length;
       } else {
         std::memcpy(at, text, text_length);
-        at = std::to_chars(at + text_length, at + longest_line, number).ptr;
+        char* const digits = at + text_length;
+        at = std::to_chars(digits, at + longest_line, number).ptr;  // GCOVR_EXCL_BR_LINE: no throw
       }
     }
     out.used = static_cast<std::size_t>(at - out.buffer.data());

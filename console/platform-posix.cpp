@@ -11,12 +11,10 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 #include "platform.h"
 
@@ -32,7 +30,8 @@ int failed_with = 0;
 // Whether the locale that the user named (LC_ALL, LC_CTYPE or LANG, the
 // first that is set) says UTF-8 in its name, as es_ES.UTF-8 does.
 bool named_in_utf8() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+  // Called once setlocale failed: one of them names a locale it lacks.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {  // GCOVR_EXCL_BR_LINE: one is set
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0') continue;
     // The character set stands between the dot and an @modifier.
@@ -65,7 +64,7 @@ own_text_form locale_form() {
 bool wait_until_ready(int fd, short events) {
   pollfd stream{fd, events, 0};
   while (poll(&stream, 1, -1) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return false;  // GCOVR_EXCL_BR_LINE: else only ENOMEM
   }
   return true;
 }
@@ -75,7 +74,9 @@ bool wait_until_ready(int fd, short events) {
 // program) and now is.
 bool try_again(int fd, short events) {
   if (errno == EINTR) return true;
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return wait_until_ready(fd, events);
+  // EWOULDBLOCK is tested only where it is not EAGAIN, as it is on Linux.
+  if (errno == EAGAIN || (EWOULDBLOCK != EAGAIN && errno == EWOULDBLOCK))
+    return wait_until_ready(fd, events);
   return false;
 }
 
@@ -86,7 +87,7 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
     const ssize_t done = write(fd, bytes, count);
     if (done < 0 && try_again(fd, POLLOUT)) continue;
     if (done <= 0) {
-      failed_with = done < 0 ? errno : 0;
+      failed_with = done < 0 ? errno : 0;  // GCOVR_EXCL_BR_LINE: 0 only for 0 bytes
       return false;
     }
     bytes += done;
@@ -149,7 +150,7 @@ void handle_unless_ignored(int signal_number, const struct sigaction& action,
 // settings put back afterwards, also when a signal ends or stops the
 // program meanwhile.
 void wait_for_key() {
-  if (tcgetattr(0, &saved_settings) != 0) return;
+  if (tcgetattr(0, &saved_settings) != 0) return;  // GCOVR_EXCL_BR_LINE: see below
   key_settings = saved_settings;
   key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   key_settings.c_cc[VMIN] = 1;
@@ -166,10 +167,13 @@ void wait_for_key() {
   handle_unless_ignored(SIGTSTP, stopping, before_stopping);
 
   // Flushing drops keys typed before the question: the pause wants a new one.
+  // Once isatty has found the terminal, the calls on it fail only if it
+  // hangs up meanwhile; the read also with EIO, in a background job that
+  // ignores SIGTTIN. Either ends the wait as a key would.
   const bool changed = tcsetattr(0, TCSAFLUSH, &key_settings) == 0;
-  if (changed) {
+  if (changed) {  // GCOVR_EXCL_BR_LINE: see above
     char key = 0;
-    while (read(0, &key, 1) < 0 && try_again(0, POLLIN)) {
+    while (read(0, &key, 1) < 0 && try_again(0, POLLIN)) {  // GCOVR_EXCL_BR_LINE: see above
     }
   }
 
@@ -183,7 +187,7 @@ void wait_for_key() {
   sigaddset(&handled, SIGTSTP);
   sigprocmask(SIG_BLOCK, &handled, &before_blocking);
   // Flushing again drops the rest of a key that sends several bytes.
-  if (changed) tcsetattr(0, TCSAFLUSH, &saved_settings);
+  if (changed) tcsetattr(0, TCSAFLUSH, &saved_settings);  // GCOVR_EXCL_BR_LINE: see above
   for (std::size_t i = 0; i < ending_signals.size(); ++i)
     sigaction(ending_signals[i], &before_ending[i], nullptr);
   sigaction(SIGTSTP, &before_stopping, nullptr);
@@ -207,23 +211,19 @@ bool input_in_utf8() { return locale_form() == own_text_form::utf8; }
 
 bool is_terminal(int stream) { return on_terminal[stream]; }
 
-bool prompt_follows_on_the_same_line() { return true; }
-
-std::string_view own_help_option() { return {}; }
-
 void name_the_manual(output& out, const char* program) {
   print(out, "man ", typed{program});
 }
 
 const char* failure_reason() {
+  if (failed_with == 0) return nullptr;  // GCOVR_EXCL_BR_LINE: see write_all
   // Nothing else runs meanwhile: the text stays until it is written.
-  return failed_with != 0 ? std::strerror(failed_with)  // NOLINT(concurrency-mt-unsafe)
-                          : nullptr;
+  return std::strerror(failed_with);  // NOLINT(concurrency-mt-unsafe)
 }
 
 std::ptrdiff_t read_input(char* into, std::size_t room) {
   for (;;) {
-    const ssize_t got = read(0, into, room > SSIZE_MAX ? SSIZE_MAX : room);
+    const ssize_t got = read(0, into, room);
     if (got >= 0) return got;
     if (try_again(0, POLLIN)) continue;
     // No standard input at all is an empty one; one open only for writing
@@ -242,11 +242,11 @@ void write_error(const char* bytes, std::size_t count) {
   (void)write_all(2, bytes, count);  // there is nowhere left to complain
 }
 
-bool pause() {
-  constexpr std::string_view prompt = "\nPresione una tecla para continuar . . . ";
-  if (!write_all(1, prompt.data(), prompt.size())) return false;
+void pause(output& out) {
+  print(out, "\nPresione una tecla para continuar . . . ");
+  flush(out);
   if (on_terminal[0]) wait_for_key();
-  return write_all(1, "\n", 1);
+  print(out, "\n");
 }
 
 }  // namespace console::platform

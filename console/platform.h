@@ -37,12 +37,17 @@ bool input_in_utf8();
 bool is_terminal(int stream);
 
 // Whether the shell's prompt follows on the line that a program leaves
-// open: so on POSIX terminals, while cmd starts its prompt on a new line.
-bool prompt_follows_on_the_same_line();
-
-// The option that asks for help the system's own way, besides --help: "/?"
-// on Windows, and none (empty) elsewhere.
-std::string_view own_help_option();
+// open: so on POSIX terminals, while cmd starts its prompt on a new line;
+// and the option that asks for help the system's own way, besides --help:
+// "/?" on Windows, and none (empty) elsewhere. Facts of the build, so that
+// neither is a test at run time.
+#ifdef _WIN32
+inline constexpr bool prompt_follows_on_the_same_line = false;
+inline constexpr std::string_view own_help_option = "/?";
+#else
+inline constexpr bool prompt_follows_on_the_same_line = true;
+inline constexpr std::string_view own_help_option;
+#endif
 
 // Adds to `out` where the whole manual of `program` is, in words a user
 // can follow: the manual page, or the read-me beside a Windows program.
@@ -56,7 +61,9 @@ const char* failure_reason();
 
 // Reads what standard input has (a terminal: one line), waiting until it has
 // something; returns how many bytes, 0 at the end of input, or -1 when it
-// cannot be read.
+// cannot be read. The read, and each write below, is of a buffer of the
+// console layer's, far smaller than the INT_MAX bytes that a system call
+// takes at once.
 std::ptrdiff_t read_input(char* into, std::size_t room);
 
 // Writes all of `bytes` to standard output, waiting while it is not ready;
@@ -66,15 +73,14 @@ bool write_output(const char* bytes, std::size_t count);
 // Writes `bytes` to standard error, as far as it can.
 void write_error(const char* bytes, std::size_t count);
 
-// Holds the program until the user presses a key; all output so far must be
-// out, and the line is ended afterwards. Windows hands "PAUSE" to the
+// Holds the program until the user presses a key, once all output so far
+// is out; the line is ended afterwards. Windows hands "PAUSE" to the
 // command interpreter. Elsewhere, which has no such command, "Presione una
-// tecla para continuar . . . " is written and, when standard input is a
-// terminal, one key is awaited (no Enter, not echoed; the terminal's
-// settings are put back afterwards, also when a signal ends or stops the
-// program meanwhile; a signal that the user set to be ignored stays
-// ignored), then the line is ended. False when standard output could not
-// be written.
-bool pause();
+// tecla para continuar . . . " is added to `out` and written, and, when
+// standard input is a terminal, one key is awaited (no Enter, not echoed;
+// the terminal's settings are put back afterwards, also when a signal ends
+// or stops the program meanwhile; a signal that the user set to be ignored
+// stays ignored), then a line feed is added.
+void pause(output& out);
 
 }  // namespace console::platform

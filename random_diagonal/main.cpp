@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
 
   console::print(out, "Ingrese tama\xF1o de la matriz:");
   std::int32_t size = 0;
-  switch (console::read_int(console::standard_input, size)) {
+  switch (console::read_int(console::standard_input, size)) {  // GCOVR_EXCL_BR_LINE: only these 3
     case console::answer::given:
       break;
     case console::answer::not_a_number:
@@ -44,6 +44,6 @@ int main(int argc, char* argv[]) {
   // Seeded once the size is known, from the time in seconds.
   random_numbers generator{static_cast<std::uint64_t>(std::time(nullptr))};
   console::print_each(out, size, "\n\nD1=",
-                      [generator]() mutable { return cell_value(generator.next()); });
+                      [generator]() mutable noexcept { return cell_value(generator.next()); });
   return console::end();
 }

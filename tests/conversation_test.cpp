@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 using testing_support::conversation;
 using testing_support::conversation_options;
 using testing_support::environment_changes;
+using testing_support::on_terminal;
 using testing_support::with_crlf;
 
 // A locale whose character set is UTF-8, as nearly every terminal has now.
@@ -243,20 +244,24 @@ TEST(terminal, a_stop_as_the_terminal_is_put_back_waits_for_the_handlers) {
   EXPECT_EQ(program.terminal_flags(), before) << "at the end";
 }
 
-// An answer refused after Enter: the terminal's line is already ended by
-// the echoed Enter, so the message follows on the very next line, with no
-// empty line before it.
+// A refused answer is reported on a line of its own, the same whether
+// Enter ended it (the echoed Enter already ended the terminal's line, so no
+// empty line comes before the message) or Ctrl-D did (the line is still
+// open after the echoed answer, and the message ends it first).
 TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
-  conversation diagonal(random_diagonal, true);
-  ASSERT_TRUE(diagonal.expect(size_question_in_utf8));
-  diagonal.send("abc\n");
-  EXPECT_EQ(diagonal.wait(), 1);
-  EXPECT_EQ(diagonal.seen,
-            size_question_in_utf8 +
-                "abc\r\nrandom_diagonal: el tama\xC3\xB1o de la matriz no es "
-                "un n\xC3\xBAmero entero v\xC3\xA1lido\r\n");
+  for (const char* typed : {"abc\n", "abc\x04"}) {
+    conversation diagonal(random_diagonal, true);
+    ASSERT_TRUE(diagonal.expect(size_question_in_utf8));
+    diagonal.send(typed);
+    EXPECT_EQ(diagonal.wait(), 1);
+    EXPECT_EQ(diagonal.seen,
+              size_question_in_utf8 +
+                  "abc\r\nrandom_diagonal: el tama\xC3\xB1o de la matriz no es "
+                  "un n\xC3\xBAmero entero v\xC3\xA1lido\r\n")
+        << "typed " << ::testing::PrintToString(typed);
+  }
 }
 
 TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
@@ -355,6 +360,21 @@ TEST(terminal_alone, standard_output) {
   diagonal.send("0\n");  // not typed at the terminal: its line stays open
   EXPECT_EQ(diagonal.wait(), 0);
   EXPECT_EQ(diagonal.seen, size_question_in_utf8 + "\r\n");
+
+  // A message goes to its own pipe as it is: the line left open on the
+  // terminal is ended there, at the end, and not on the pipe.
+  conversation refused(random_diagonal, true,
+                       {.environment = utf8_locale,
+                        .streams = {.in = false, .out = true, .err = false}});
+  ASSERT_TRUE(refused.expect(size_question_in_utf8)) << refused.seen;
+  refused.send("abc\n");
+  EXPECT_EQ(refused.wait(), 1);
+  const std::string message =
+      "random_diagonal: el tama\xC3\xB1o de la matriz no es un n\xC3\xBAmero "
+      "entero v\xC3\xA1lido\n";
+  EXPECT_EQ(testing_support::occurrences(refused.seen, message), 1) << refused.seen;
+  EXPECT_EQ(refused.seen.size(), size_question_in_utf8.size() + message.size() + 2)
+      << refused.seen;
 
   conversation survey(lightest_woman, true,
                       {.streams = {.in = false, .out = true, .err = false}});
@@ -653,10 +673,16 @@ TEST(harness, a_wait_ends_with_the_program) {
   EXPECT_EQ(ending.wait(), 0);
 }
 
+// What wine's console shows, without the hiding and showing of the cursor
+// around each write.
+std::string without_cursor_controls(const std::string& shown) {
+  return std::regex_replace(shown, std::regex("\x1B\\[\\?25[lh]"), "");
+}
+
 // The Windows programs at a console: wine's, on a raw pseudo-terminal whose
 // locale is UTF-8, as Windows consoles of any code page show characters.
-// The question shows its ñ, a name typed with accents comes back as typed,
-// Enter (CR) ends an answer, and a key ends PAUSE.
+// The question and a message show their ñ, a name typed with accents comes
+// back as typed, Enter (CR) ends an answer, and a key ends PAUSE.
 TEST(windows_console, shows_and_takes_characters) {
   if (!testing_windows_programs())
     GTEST_SKIP() << "no Windows build under test";
@@ -667,6 +693,33 @@ TEST(windows_console, shows_and_takes_characters) {
   diagonal.send("2\r");
   EXPECT_EQ(diagonal.wait(), 0);
   EXPECT_TRUE(diagonal.expect_somewhere("D1=", 2)) << diagonal.seen;
+
+  // A message at the console, in characters too, on a line of its own:
+  // after an answer typed with Enter, the very next one; after an answer
+  // from a pipe, which leaves the console's line open after the question,
+  // a new one. A message to a pipe is only the message, in Windows-1252.
+  const std::string shown =
+      "random_diagonal: el tama\xC3\xB1o de la matriz no es un n\xC3\xBAmero "
+      "entero v\xC3\xA1lido\r\n";
+  const std::string message =
+      "random_diagonal: el tama\xF1o de la matriz no es un n\xFAmero entero "
+      "v\xE1lido\r\n";
+  const struct {
+    on_terminal streams;
+    std::string after_question;
+  } messages[] = {{{.in = true, .out = true, .err = true}, "abc\r\n" + shown},
+                  {{.in = false, .out = true, .err = true}, "\r\n" + shown},
+                  {{.in = false, .out = true, .err = false}, message}};
+  for (const auto& [streams, after_question] : messages) {
+    conversation refused(random_diagonal, true,
+                         {.environment = utf8_locale, .raw = true, .streams = streams});
+    ASSERT_TRUE(refused.expect_somewhere(size_question_in_utf8)) << refused.seen;
+    refused.send(streams.in ? "abc\r" : "abc\n");
+    EXPECT_EQ(refused.wait(), 1);
+    EXPECT_TRUE(without_cursor_controls(refused.seen)
+                    .ends_with(size_question_in_utf8 + after_question))
+        << ::testing::PrintToString(refused.seen);
+  }
 
   conversation survey(lightest_woman, true,
                       {.environment = utf8_locale, .raw = true});

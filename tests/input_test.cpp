@@ -191,6 +191,11 @@ const read_case read_cases[] = {
     {"only white space before the end", "  \n \t", "I", "$"},
     {"a number at the very end", "12", "II", "=12 $"},
     {"a sign at the very end", "-", "I", "!0"},
+    {"a zero at the very end", "0", "II", "=0 $"},
+    {"a signed zero at the very end", "-0", "II", "=0 $"},
+    {"a zero at the very end, where older digits were", "005\n0", "LII",
+     "[005] =0 $"},
+    {"a signed zero likewise", "-005\n-0", "LII", "[-005] =0 $"},
     {"the end, mid-discard", "ab", "WDL", "<a> $"},
 };
 
