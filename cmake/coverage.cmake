@@ -2,8 +2,10 @@
 # target compiled for gcov, and a `coverage` target that reports, with
 # gcovr, which lines and branches of the programs and their console layer
 # the tests ran: as HTML (coverage/index.html in the build folder, each
-# file's lines marked) and as text, lines and branches. It is for finding
-# behaviour that no test runs, not a gate: no figure is required.
+# file's lines marked) and as text, lines and branches. Every branch must
+# be taken both ways, or marked in the code with GCOVR_EXCL_BR_LINE and the
+# reason why no test can take it: else the target fails, and the report's
+# last column names the lines. Lines are reported, not required.
 option(COVERAGE "Build for a coverage report of the tests (g++ or mingw-w64, and gcovr)" OFF)
 if(NOT COVERAGE)
   return()
@@ -11,6 +13,13 @@ endif()
 
 add_compile_options(--coverage)
 add_link_options(--coverage)
+
+# Each build starts the counts again: a program rebuilt since the counts
+# were written would otherwise complain of them on standard error, and fail
+# its test, and the report would mix runs of different code.
+add_custom_target(coverage_counts_reset ALL
+  COMMAND find "${CMAKE_BINARY_DIR}" -name "*.gcda" -not -path "*/wine-prefix/*" -delete
+  COMMENT "Starting the coverage counts again" VERBATIM)
 
 find_program(GCOVR gcovr REQUIRED)
 # The gcov of the compiler, named as it is: g++-12's is gcov-12, and
@@ -33,14 +42,19 @@ set(gcovr "${GCOVR}" --root "${PROJECT_SOURCE_DIR}" --gcov-executable "${GCOV}"
   --exclude-directories "${CMAKE_BINARY_DIR}/bench"
   --exclude-directories "${CMAKE_BINARY_DIR}/wine-prefix"
   --exclude-unreachable-branches --exclude-throw-branches)
+# A branch of the shared code that only Windows cannot take is marked
+# GCOVR_EXCL_BR_WINDOWS instead, with its reason.
+if(WIN32)
+  list(APPEND gcovr --exclude-branches-by-pattern ".*GCOVR_EXCL_BR_WINDOWS.*")
+endif()
 add_custom_target(coverage
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${report_dir}"
   COMMAND ${gcovr} --html-details "${report_dir}/index.html"
     --txt "${report_dir}/lines.txt" --print-summary
     "${CMAKE_BINARY_DIR}"  # where the counts are, and nowhere else
-  COMMAND ${gcovr} --branches --txt "${report_dir}/branches.txt" "${CMAKE_BINARY_DIR}"
-  COMMAND "${CMAKE_COMMAND}" -E cat "${report_dir}/lines.txt" "${report_dir}/branches.txt"
+  COMMAND "${CMAKE_COMMAND}" -E cat "${report_dir}/lines.txt"
   COMMAND "${CMAKE_COMMAND}" -E echo "HTML report: ${report_dir}/index.html"
+  COMMAND ${gcovr} --branches --txt --fail-under-branch 100 "${CMAKE_BINARY_DIR}"
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
   COMMENT "Coverage of the tests last run"
   VERBATIM)
