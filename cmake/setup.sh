@@ -103,9 +103,16 @@ magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
 mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 project_package=$(release_fact package)
 
-# Whether the package $1 is installed.
+# Whether the package $1 is installed, as dpkg-query tells: its status 1
+# says that dpkg knows no such package; any other failure stops the script.
 installed() {
-  [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == 'install ok installed' ]]
+  local status=0 said
+  said=$(dpkg-query -W -f='${Status}' "$1" 2>&1) || status=$?
+  case $status in
+    0) [[ $said == 'install ok installed' ]] ;;
+    1) return 1 ;;
+    *) fail "dpkg-query could not tell whether $1 is installed: $said" ;;
+  esac
 }
 
 # A line "package NAME" for each package among the arguments that is not
@@ -122,11 +129,30 @@ install_packages() {
   apt-get install -y -q "$@" || fail "apt-get install $* failed"
 }
 
-# Whether the suite of recent packages, where set, is among apt's sources.
+# The suites of apt's sources, a line each: those it lists (from its
+# sources' files, read or not), or, with --read, those whose package lists
+# apt has read (apt-get update), as apt-cache policy names them (n=SUITE).
+# Where apt fails, the script stops, after apt's own words.
+apt_suites() {
+  local said
+  if [[ ${1:-} == --read ]]; then
+    said=$(apt-cache policy) || fail "apt-cache policy failed (above)"
+    sed -n 's/^ *release .*[ ,]n=\([^,]*\).*/\1/p' <<<"$said" | sort -u
+  else
+    # shellcheck disable=SC2016  # apt's format, not the shell's
+    said=$(apt-get indextargets --no-release-info --format '$(RELEASE)') ||
+      fail "apt-get indextargets failed (above)"
+    sort -u <<<"$said"
+  fi
+}
+
+# Whether apt has the suite of recent packages, where set, among its
+# sources (listed), or has read its package lists too (--read).
 has_recent_suite() {
-  # shellcheck disable=SC2016  # apt's format, not the shell's
-  [[ -z $recent_suite ]] ||
-    grep -qx "$recent_suite" <<<"$(apt-get indextargets --no-release-info --format '$(RELEASE)')"
+  [[ -z $recent_suite ]] && return 0
+  local suites
+  suites=$(apt_suites "$@") || exit
+  grep -qx "$recent_suite" <<<"$suites"
 }
 
 # Whether the i386 handler is registered with the kernel and enabled.
@@ -149,6 +175,8 @@ missing_build_dependencies() {  # debian/control's, as dpkg-checkbuilddeps words
   if ! command -v dpkg-checkbuilddeps >/dev/null; then
     echo "build dependencies: debian/control's Build-Depends"
   elif ! said=$(dpkg-checkbuilddeps "$project/debian/control" 2>&1); then
+    grep -q 'Unmet build dependencies: ' <<<"$said" ||
+      fail "dpkg-checkbuilddeps could not read debian/control: $said"
     echo "build dependencies: $(sed -n 's/.*Unmet build dependencies: //p' <<<"$said")"
   fi
 }
@@ -163,7 +191,10 @@ make_native_packages() { install_packages "${native_packages[@]}"; }
 # (Not grep -q in a pipe, which would end before dpkg has written every
 # line: under pipefail, dpkg's broken pipe would read as a no.)
 missing_foreign_architecture() {
-  grep -qx "$foreign_architecture" <<<"$(dpkg --print-foreign-architectures)" ||
+  local foreign
+  foreign=$(dpkg --print-foreign-architectures) ||
+    fail "dpkg --print-foreign-architectures failed (above)"
+  grep -qx "$foreign_architecture" <<<"$foreign" ||
     echo "the $foreign_architecture architecture in dpkg"
 }
 make_foreign_architecture() {
@@ -175,30 +206,49 @@ missing_test_packages() { missing_packages "${packages[@]}" "${i386_packages[@]}
 make_test_packages() { install_packages "${packages[@]}" "${i386_packages[@]}"; }
 
 missing_recent_suite() {
-  has_recent_suite || echo "apt source $recent_suite (in $backports_source)"
+  if ! has_recent_suite; then
+    echo "apt source $recent_suite (in $backports_source)"
+  elif ! has_recent_suite --read; then
+    echo "apt's package lists of $recent_suite (apt-get update)"
+  fi
 }
 make_recent_suite() {  # from the same mirror as the machine's own Debian sources
   local mirror
-  mirror=$(debian_mirror)
-  [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $recent_suite from"
-  printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $recent_suite" \
-    "Components: main" \
-    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
-    >"$backports_source" || fail "could not write $backports_source"
+  if ! has_recent_suite; then
+    mirror=$(debian_mirror)
+    [[ -n $mirror ]] || fail "found no Debian mirror among apt's sources to take $recent_suite from"
+    printf '%s\n' "Types: deb" "URIs: $mirror" "Suites: $recent_suite" \
+      "Components: main" \
+      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
+      >"$backports_source" || fail "could not write $backports_source"
+  fi
+  # apt reads the new source's package lists now, before any step asks it
+  # about their packages.
+  apt-get update -q || fail "apt-get update failed"
 }
 
 # Each recent package that is not installed at the version that apt takes
 # from $recent_suite (where one of them came in before from the release
-# itself, as autopkgtest does with devscripts): all, while apt's sources
-# lack that suite.
+# itself, as autopkgtest does with devscripts): all, while apt has not read
+# that suite. Where apt fails, or names no version it would take, the
+# script stops, with apt's words.
 missing_recent_packages() {
-  local package policy
-  for package in "${recent_packages[@]}"; do
-    policy=$(apt-cache ${recent_suite:+-t "$recent_suite"} policy "$package")
-    if ! has_recent_suite || [[ $(sed -n 's/^ *Installed: //p' <<<"$policy") != \
-      "$(sed -n 's/^ *Candidate: //p' <<<"$policy")" ]]; then
+  local package policy installed candidate
+  if ! has_recent_suite --read; then
+    for package in "${recent_packages[@]}"; do
       echo "package $package${recent_suite:+ (from $recent_suite)}"
-    fi
+    done
+    return 0
+  fi
+  for package in "${recent_packages[@]}"; do
+    policy=$(apt-cache ${recent_suite:+-t "$recent_suite"} policy "$package") ||
+      fail "apt-cache policy $package failed (above)"
+    installed=$(sed -n 's/^ *Installed: //p' <<<"$policy")
+    candidate=$(sed -n 's/^ *Candidate: //p' <<<"$policy")
+    [[ -n $candidate && $candidate != '(none)' ]] ||
+      fail "apt has no version of $package to install${recent_suite:+ from $recent_suite}; it said: $policy"
+    [[ $installed == "$candidate" ]] ||
+      echo "package $package${recent_suite:+ (from $recent_suite)}"
   done
 }
 make_recent_packages() {
@@ -285,7 +335,7 @@ steps=(build_dependencies native_packages)
 if [[ $missing_only == yes ]]; then
   status=0
   for step in "${steps[@]}"; do
-    lacking=$("missing_$step")
+    lacking=$("missing_$step") || exit
     [[ -z $lacking ]] || { echo "$lacking"; status=1; }
   done
   exit "$status"
@@ -294,11 +344,11 @@ fi
 [[ $(id -u) -eq 0 ]] || fail "run as root (sudo bash $0) to install"
 export DEBIAN_FRONTEND=noninteractive
 for step in "${steps[@]}"; do
-  lacking=$("missing_$step")
+  lacking=$("missing_$step") || exit
   [[ -n $lacking ]] || continue
   say "making: ${lacking//$'\n'/; }"
   "make_$step"
-  lacking=$("missing_$step")
+  lacking=$("missing_$step") || exit
   [[ -z $lacking ]] || fail "still missing: ${lacking//$'\n'/; }"
 done
 say "the machine has everything the tests need"

@@ -70,3 +70,15 @@ if(NOT SANITIZE)
 endif()
 
 add_subdirectory(fuzz)
+
+# The set-up's checks of what is missing (cmake/setup.sh), tried with each
+# tool they ask failing in turn: asked for by the `default` preset of the
+# test command, which runs on a machine that the set-up made ready; never
+# by a package build, which has no use for the set-up.
+option(TEST_SETUP "Test cmake/setup.sh's checks with failing tools" OFF)
+if(TEST_SETUP)
+  add_test(NAME setup.stops_where_a_tool_fails
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/setup_test.sh" "${PROJECT_SOURCE_DIR}")
+  set_tests_properties(setup.stops_where_a_tool_fails PROPERTIES
+    TIMEOUT 600 LABELS build)
+endif()
