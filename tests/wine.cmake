@@ -10,11 +10,14 @@ if(NOT WINESERVER OR NOT WINE_INF)
     "reinstall wine64 (sudo bash cmake/setup.sh)")
 endif()
 set(wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
+# How a program starts under wine (the toolchain's emulator), as one line
+# of words.
+list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " wine64)
 set(wine_environment
   "WINEPREFIX=${wine_prefix}"
   "WINEDEBUG=-all,err+all"  # wine's errors, and only those, on standard error
   "WINEDLLOVERRIDES=mscoree,mshtml="  # no .NET or browser engine to install
-  "WINE64=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  "WINE64=${wine64}"
   "WINESERVER=${WINESERVER}"
   "WINE_INF=${WINE_INF}")
 

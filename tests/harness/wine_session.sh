@@ -1,7 +1,8 @@
 #!/bin/sh
 # The wine prefix of a Windows build's tests, and the one wineserver that
 # all their runs share, so that no run pays wine's start-up. WINEPREFIX,
-# WINE64, WINESERVER and WINE_INF come from the environment.
+# WINE64 (the command that starts a program under wine, its words split at
+# spaces), WINESERVER and WINE_INF come from the environment.
 #   wine_session.sh make STAMP  (every build) makes the prefix whole where
 #                               wine would otherwise update it at a test's
 #                               run; STAMP records the time of the wine.inf
@@ -57,8 +58,9 @@ case "$1" in
     mkdir -p "$WINEPREFIX"
     # A new prefix takes seconds; wine goes on setting it up after
     # wineboot returns, until its wineserver ends.
+    # shellcheck disable=SC2086  # WINE64 is a command of several words
     run_wine "wine could not make the prefix $WINEPREFIX" 300 \
-      "$WINE64" wineboot --init </dev/null
+      $WINE64 wineboot --init </dev/null
     run_wine "wine did not finish making the prefix $WINEPREFIX" 300 \
       "$WINESERVER" -w </dev/null
     echo "$inf_time" >"$2"
@@ -71,9 +73,10 @@ case "$1" in
     # known at once; it keeps no pipe of the caller's.
     "$WINESERVER" -f -p </dev/null >/dev/null 2>"$server_log" &
     echo $! >"$server_pid_file"
+    # shellcheck disable=SC2086  # WINE64 is a command of several words
     echo 0 | run_wine "wine64 cannot run $PROGRAM; a 32-bit program also needs
 32-bit wine, qemu-i386 and its binfmt_misc handler: sudo bash cmake/setup.sh
-sets them up" 60 "$WINE64" "$PROGRAM"
+sets them up" 60 $WINE64 "$PROGRAM"
     kill -0 "$(cat "$server_pid_file")" 2>/dev/null ||
       fail "the wineserver started for the tests ended at its start; it said: $(cat "$server_log")"
     ;;
