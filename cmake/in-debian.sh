@@ -61,6 +61,12 @@ unshare --mount --pid --fork --propagation private -- \
   mmdebstrap --quiet --mode=root --variant=apt --include=git,ca-certificates,sudo \
   --customize-hook='set -e
     echo "127.0.1.1 $(hostname)" >>"$1/etc/hosts"  # as a machine names itself
+    # The system'"'"'s terminals as a machine has them: mmdebstrap mounts its
+    # devpts with uid=5 where gid=5 is meant, so that every new terminal
+    # belongs to user 5, and a user other than root cannot open the ones
+    # they make (the tests drive the programs through such terminals). A
+    # devpts of the right options goes over it until the command ends.
+    mount -t devpts -o nosuid,noexec,gid=5,mode=620,ptmxmode=666 devpts "$1/dev/pts"
     home=/root
     if [ "$user" != root ]; then
       chroot "$1" useradd --create-home --shell /bin/bash "$user"
@@ -77,6 +83,7 @@ unshare --mount --pid --fork --propagation private -- \
       LOGNAME="$user" PATH=/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" SETUP_KERNEL=leave \
       bash -c "cd ~/project && $command" </dev/null || status=$?
+    umount "$1/dev/pts"
     echo "$status" >"$scratch/status"' \
   "$release" /dev/null "${sources[@]}" ||
   fail "mmdebstrap could not make $release, or run the command there"
