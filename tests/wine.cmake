@@ -15,7 +15,12 @@ set(wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " wine64)
 set(wine_environment
   "WINEPREFIX=${wine_prefix}"
-  "WINEDEBUG=-all,err+all"  # wine's errors, and only those, on standard error
+  # Wine's errors, and only those, on standard error; but for those of
+  # winediag and systray, which say only that there is no display: wine
+  # starts its desktop process (explorer.exe) for the first program at a
+  # console that needs it, and that process writes them to the console it
+  # inherits, into the dialogue on screen.
+  "WINEDEBUG=-all,err+all,err-winediag,err-systray"
   "WINEDLLOVERRIDES=mscoree,mshtml="  # no .NET or browser engine to install
   "WINE64=${wine64}"
   "WINESERVER=${WINESERVER}"
