@@ -4,7 +4,6 @@
 
 # GoogleTest: Debian's build of it.
 find_package(GTest REQUIRED)
-set(unit_test_options "")
 set(unit_test_properties "")
 include(unit_tests.cmake)
 
@@ -57,9 +56,11 @@ set_tests_properties(shipping PROPERTIES LABELS build)
 # The builder's _FORTIFY_SOURCE kept, and a few whole dialogues under
 # valgrind's memcheck (not in the sanitize build: the two do not mix).
 if(NOT SANITIZE)
+  set_target_properties(lightest_woman PROPERTIES EXPORT_COMPILE_COMMANDS ON)
   add_test(NAME fortify_level_kept
-    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DCXX=${CMAKE_CXX_COMPILER}"
+    COMMAND "${CMAKE_COMMAND}" "-DBUILD_DIR=${CMAKE_BINARY_DIR}"
+      "-DBUILD_TYPE=${CMAKE_BUILD_TYPE}" "-DCXX=${CMAKE_CXX_COMPILER}"
+      "-DFLAGS=${CMAKE_CXX_FLAGS}"
       -P "${packaging_checks}/check_fortify.cmake")
   set_tests_properties(fortify_level_kept PROPERTIES TIMEOUT 120 LABELS build)
   add_test(NAME memcheck

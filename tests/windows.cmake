@@ -15,19 +15,22 @@ add_test(NAME windows.console_executables
     -P "${packaging_checks}/check_executables.cmake")
 set_tests_properties(windows.console_executables PROPERTIES TIMEOUT 60)
 
-# What `cmake --install` and `cpack -G ZIP` ship, and the same commit built
-# twice to the same .zip and .exe files, byte for byte.
+# What `cmake --install` and `cpack -G ZIP` ship; and, in the 32-bit
+# build, whose .zip is the one released, the same commit built twice to
+# the same .zip and .exe files, byte for byte.
 add_shipping_test(windows.shipping windows "-DCPACK=${CMAKE_CPACK_COMMAND}"
   "-DOBJDUMP=${CMAKE_OBJDUMP}" "-DHOLDER=${release_copyright}"
   "-DPACKAGE=${release_package}")
-add_test(NAME windows.reproducible
-  COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DCPACK=${CMAKE_CPACK_COMMAND}"
-    "-DCXX=${CMAKE_CXX_COMPILER}" "-DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
-    "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-    -P "${packaging_checks}/check_reproducible.cmake")
-set_tests_properties(windows.reproducible PROPERTIES TIMEOUT 300)
-set_tests_properties(windows.shipping windows.reproducible PROPERTIES LABELS build)
+set_tests_properties(windows.shipping PROPERTIES LABELS build)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_test(NAME windows.reproducible
+    COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      "-DBUILD_DIR=${CMAKE_BINARY_DIR}" "-DCPACK=${CMAKE_CPACK_COMMAND}"
+      "-DCXX=${CMAKE_CXX_COMPILER}" "-DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}"
+      "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
+      -P "${packaging_checks}/check_reproducible.cmake")
+  set_tests_properties(windows.reproducible PROPERTIES TIMEOUT 300 LABELS build)
+endif()
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   add_test_for_missing_runner(windows.wine64 wine64 "Windows program")
@@ -35,7 +38,6 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 include(wine.cmake)
-set(gtest_disable_pthreads ON CACHE BOOL "no threads in our tests")
 include(googletest_from_source.cmake)
 set(unit_test_properties FIXTURES_REQUIRED wine)
 include(unit_tests.cmake)

@@ -1,5 +1,6 @@
 # Builds the Windows programs twice from a copy of SOURCE_DIR, in two
-# folders and at two times, packs each build with cpack -G ZIP, and checks
+# folders and on two days (the second under faketime, a day on), packs
+# each build with cpack -G ZIP, and checks
 # that the two packages, and the programs as built, are the same to the
 # byte, and that nothing in the package names a folder of this machine.
 # The copy is a git repository of one commit, whose time the .zip's files
@@ -43,20 +44,23 @@ set(toolchain "")
 if(TOOLCHAIN)
   set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
 endif()
+# What runs each build and its packing: the second a day later, as
+# faketime (libfaketime) shows the clock to it. Times must not show.
+find_program(FAKETIME faketime REQUIRED)
+set(clock_one "")
+set(clock_two "${FAKETIME}" -f +1d)
 foreach(build one two)
   set(folder "${scratch}/${build}")
-  run("configuring build ${build}" "${CMAKE_COMMAND}" -S "${source}"
-    -B "${folder}" -G Ninja "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
+  run("configuring build ${build}" ${clock_${build}} "${CMAKE_COMMAND}"
+    -S "${source}" -B "${folder}" -G Ninja "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}"
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
     "-DCMAKE_CXX_COMPILER=${CXX}" ${toolchain})
-  run("building ${build}" "${CMAKE_COMMAND}" --build "${folder}")
-  # The second build starts in another second: times must not show.
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 2)
+  run("building ${build}" ${clock_${build}} "${CMAKE_COMMAND}" --build "${folder}")
 endforeach()
 
 foreach(build one two)
   set(folder "${scratch}/${build}")
-  run("packing ${build}" "${CPACK}" -G ZIP
+  run("packing ${build}" ${clock_${build}} "${CPACK}" -G ZIP
     --config "${folder}/CPackConfig.cmake" -B "${folder}/package")
   file(GLOB package "${folder}/package/*.zip")
   if(NOT package)
