@@ -47,6 +47,7 @@ recent_suite=""
 # (debian/control's Build-Depends, with build-essential: apt-get build-dep
 # installs them, dpkg-checkbuilddeps tells which are missing), and besides:
 native_packages=(
+  ccache                          # the compiler cache of the presets' builds
   clang                           # the build with the other compiler
   libbenchmark-dev                # the console layer's micro-benchmarks
 )
@@ -64,7 +65,8 @@ packages=(
   mmdebstrap                      # clean systems of either release
   sbuild uidmap passwd            # the Debian package, built in one (usermod:
                                   # its namespaces' subordinate ids)
-  devscripts faketime             # git deborig, dch (a snapshot's date), hardening-check
+  devscripts faketime             # git deborig, dch (a snapshot's date), hardening-check;
+                                  # the Windows builds' second build, a day on
   blhc                            # its build log's flags checked
   piuparts                        # installed, removed and purged in one
 )

@@ -29,6 +29,7 @@ namespace output = testing_support::output;
 using testing_support::lightest_woman;
 using testing_support::message_as_written;
 using testing_support::random_diagonal;
+using testing_support::testing_launched_programs;
 using testing_support::testing_windows_programs;
 
 // A file of `count` copies of `answers`, rounded up to a multiple of 4096,
@@ -330,15 +331,18 @@ TEST(faults, random_surveys_end_as_the_model_says) {
   std::mt19937 random(20261212);
   std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 120);
-  // Each run of a Windows program pays some of wine's start-up, and each
-  // run under the sanitizers theirs (some 50 ms): fewer trials there, so
-  // that the test ends well inside its deadline on a busy machine.
+  // The trials find faults of the logic, which is the same on every
+  // platform: they run at full depth natively. Through an emulator (wine,
+  // qemu), each run pays its start-up, and what can differ there is seen in
+  // a sample; under the sanitizers each run pays theirs (some 50 ms). Fewer
+  // trials there, so that the test ends well inside its deadline on a busy
+  // machine.
 #ifdef BUILT_WITH_SANITIZERS
   constexpr bool sanitized = true;
 #else
   constexpr bool sanitized = false;
 #endif
-  const int trials = testing_windows_programs() ? 100 : sanitized ? 400 : 2000;
+  const int trials = testing_launched_programs() ? 100 : sanitized ? 400 : 2000;
   for (int trial = 0; trial < trials; ++trial) {
     std::string answers;
     for (int n = length(random); n > 0; --n) answers += pieces[piece(random)];

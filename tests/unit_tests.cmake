@@ -1,7 +1,7 @@
 # The console layer and random_diagonal's generator, each tested on its own,
-# in every build that runs tests. GoogleTest is ready (its targets, and
-# `unit_test_options` for discovering the tests); `unit_test_properties`
-# are added to each test.
+# in every build that runs tests. GoogleTest is ready (its targets);
+# `unit_test_properties` are added to each test. Natively each case is a
+# test of its own.
 include(GoogleTest)
 
 # Adds the unit test program `name`, built from the sources that follow.
@@ -12,10 +12,16 @@ function(unit_test name timeout)
   if(WIN32)
     set_target_properties(${name} PROPERTIES
       CROSSCOMPILING_EMULATOR "${wine_launcher}")
-    add_dependencies(${name} wine_prefix)  # its tests are listed under wine
+    add_dependencies(${name} wine_prefix)  # it runs in the prefix
   endif()
-  gtest_discover_tests(${name} ${unit_test_options}
-    PROPERTIES TIMEOUT ${timeout} ${unit_test_properties})
+  if(CMAKE_CROSSCOMPILING)
+    # Through an emulator each run pays its start-up: the whole program is
+    # one test, which names each case that fails.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 ${unit_test_properties})
+  else()
+    gtest_discover_tests(${name} PROPERTIES TIMEOUT ${timeout})
+  endif()
 endfunction()
 
 # The console layer's reads and output, on their own.
