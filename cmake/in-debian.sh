@@ -58,15 +58,9 @@ export scratch command user TMPDIR=${TMPDIR:-/var/tmp}
 # shellcheck disable=SC2016
 unshare --mount --pid --fork --propagation private -- \
   sh -c 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$@"' sh \
-  mmdebstrap --quiet --mode=root --variant=apt --include=git,ca-certificates,sudo \
+  mmdebstrap --quiet --mode=root --variant=apt --include=git,ca-certificates,sudo,passwd \
   --customize-hook='set -e
     echo "127.0.1.1 $(hostname)" >>"$1/etc/hosts"  # as a machine names itself
-    # The system'"'"'s terminals as a machine has them: mmdebstrap mounts its
-    # devpts with uid=5 where gid=5 is meant, so that every new terminal
-    # belongs to user 5, and a user other than root cannot open the ones
-    # they make (the tests drive the programs through such terminals). A
-    # devpts of the right options goes over it until the command ends.
-    mount -t devpts -o nosuid,noexec,gid=5,mode=620,ptmxmode=666 devpts "$1/dev/pts"
     home=/root
     if [ "$user" != root ]; then
       chroot "$1" useradd --create-home --shell /bin/bash "$user"
@@ -79,6 +73,13 @@ unshare --mount --pid --fork --propagation private -- \
     echo "$home" >"$scratch/home"' \
   --customize-hook='status=0
     home=$(cat "$scratch/home")
+    # The system'"'"'s terminals as a machine has them: mmdebstrap mounts its
+    # devpts with uid=5 where gid=5 is meant, so that every new terminal
+    # belongs to user 5, and a user other than root cannot open the ones
+    # they make (the tests drive the programs through such terminals). A
+    # devpts of the right options goes over it while the command runs.
+    mount -t devpts -o nosuid,noexec,gid=5,mode=620,ptmxmode=666 devpts "$1/dev/pts" ||
+      { echo 1 >"$scratch/status"; exit 1; }
     chroot "$1" runuser -u "$user" -- /usr/bin/env -i HOME="$home" USER="$user" \
       LOGNAME="$user" PATH=/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" SETUP_KERNEL=leave \
