@@ -1,7 +1,8 @@
-# Runs every workflow of CMakePresets.json in turn (each configures, builds
-# and tests one preset; `coverage` reports besides), then the static
-# analysis, on a machine that cmake/setup.sh has set up (cmake/test.sh, the
-# test command, does both):
+# Runs every workflow of CMakePresets.json in turn but those that it keeps
+# out of the test command (each configures, builds and tests one preset;
+# `coverage` reports besides), then the static analysis, and ends with a
+# table of the seconds each took, on a machine that cmake/setup.sh has set
+# up (cmake/test.sh, the test command, does both):
 #   cmake -P cmake/check.cmake
 # Or runs only the workflows named, without the analysis (for the `default`
 # and `clang` ones, `setup.sh --native` is enough):
@@ -42,12 +43,6 @@ function(seconds_since since into)
   string(TIMESTAMP now "%s")
   math(EXPR seconds "${now} - ${since}")
   set(${into} ${seconds} PARENT_SCOPE)
-endfunction()
-
-# Says how long the step begun at `since` took.
-function(took what since)
-  seconds_since(${since} seconds)
-  message(STATUS "=== ${what}: ${seconds} s")
 endfunction()
 
 # The workflows, as CMakePresets.json lists them, but for those that its
@@ -218,10 +213,10 @@ list(SORT scripts)
 run(shellcheck shellcheck --severity=style --external-sources ${scripts})
 list(LENGTH scripts count)
 message(STATUS "shellcheck: ${count} scripts clean")
-took("static analysis" ${start})
+seconds_since(${start} analysis_test)
+message(STATUS "=== static analysis: ${analysis_test} s")
 if(table_rows)
   # The analysis in the table, as a test of its own.
-  seconds_since(${start} analysis_test)
   set(analysis_configure 0)
   set(analysis_build 0)
   set(analysis_all ${analysis_test})
