@@ -43,11 +43,8 @@ namespace output = testing_support::output;
 // and their shadow memory needs more address space than any limit we set;
 // under wine or qemu, they measure the launcher, which also needs more.
 bool memory_is_measurable() {
-#ifdef BUILT_WITH_SANITIZERS
-  return false;
-#else
-  return !testing_support::testing_launched_programs();
-#endif
+  return !testing_support::testing_sanitized_programs() &&
+         !testing_support::testing_launched_programs();
 }
 
 using testing_support::lightest_woman;

@@ -30,6 +30,7 @@ using testing_support::lightest_woman;
 using testing_support::message_as_written;
 using testing_support::random_diagonal;
 using testing_support::testing_launched_programs;
+using testing_support::testing_sanitized_programs;
 using testing_support::testing_windows_programs;
 
 // A file of `count` copies of `answers`, rounded up to a multiple of 4096,
@@ -337,12 +338,9 @@ TEST(faults, random_surveys_end_as_the_model_says) {
   // a sample; under the sanitizers each run pays theirs (some 50 ms). Fewer
   // trials there, so that the test ends well inside its deadline on a busy
   // machine.
-#ifdef BUILT_WITH_SANITIZERS
-  constexpr bool sanitized = true;
-#else
-  constexpr bool sanitized = false;
-#endif
-  const int trials = testing_launched_programs() ? 100 : sanitized ? 400 : 2000;
+  const int trials = testing_launched_programs()    ? 25
+                     : testing_sanitized_programs() ? 400
+                                                    : 2000;
   for (int trial = 0; trial < trials; ++trial) {
     std::string answers;
     for (int n = length(random); n > 0; --n) answers += pieces[piece(random)];

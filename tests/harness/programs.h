@@ -8,6 +8,7 @@
 //   LIGHTEST_WOMAN      the lightest_woman to test
 //   RANDOM_DIAGONAL     the random_diagonal to test
 //   DIALOGUE_PLATFORM   "windows" when they are Windows programs
+//   DIALOGUE_SANITIZED  set when they are built with the sanitizers
 //   STOP_AFTER_RESTORE  stop_after_restore.cpp built for their processor
 #pragma once
 
@@ -56,6 +57,13 @@ inline bool testing_programs_from_elsewhere() {
 inline bool testing_launched_programs() {
   const char* launcher = std::getenv("DIALOGUE_LAUNCHER");
   return launcher != nullptr && *launcher != '\0';
+}
+
+// Whether the programs under test carry the sanitizers, whose bookkeeping
+// and shadow memory are then measured with them, and whose checks make
+// each run slower.
+inline bool testing_sanitized_programs() {
+  return std::getenv("DIALOGUE_SANITIZED") != nullptr;
 }
 
 // The environment that preloads stop_after_restore.cpp's library into the
