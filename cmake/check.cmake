@@ -5,10 +5,10 @@
 # up (cmake/test.sh, the test command, does both):
 #   cmake -P cmake/check.cmake
 # Or runs only the workflows named, without the analysis (for the `default`
-# and `clang` ones, `setup.sh --native` is enough):
-#   cmake -DPRESETS="default;clang" -P cmake/check.cmake
-# Or only the static analysis, once the `clang` and `windows-x86` presets
-# are configured (it takes their compile commands):
+# one, `setup.sh --native` is enough):
+#   cmake -DPRESETS="default;sanitize" -P cmake/check.cmake
+# Or only the static analysis, once the `sanitize` and `windows-x86`
+# presets are configured (it takes their compile commands):
 #   cmake -DANALYSIS_ONLY=ON -P cmake/check.cmake
 # Stops at the first that fails.
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -144,8 +144,8 @@ if(DEFINED PRESETS)
 endif()
 
 # Static analysis of the programs and their console layer, each file with
-# the flags of a build that compiles it: the `clang` build's for this
-# machine, the `windows-x86` build's for Windows, through clang-tidy's
+# the flags of a build that compiles it: the `sanitize` build's (clang++)
+# for this machine, the `windows-x86` build's for Windows, through clang-tidy's
 # mingw-w64 target and that compiler's own C++ headers. cppcheck reads
 # every file, whatever the platform.
 message(STATUS "=== static analysis: clang-tidy, cppcheck and shellcheck")
@@ -156,7 +156,7 @@ set(posix_sources ${sources})
 list(FILTER posix_sources EXCLUDE REGEX "-win32\\.cpp$")
 set(windows_sources ${sources})
 list(FILTER windows_sources EXCLUDE REGEX "-posix\\.cpp$")
-clang_tidy("clang-tidy (this machine)" -p build/clang ${posix_sources})
+clang_tidy("clang-tidy (this machine)" -p build/sanitize ${posix_sources})
 
 file(READ "${source_dir}/build/windows-x86/compile_commands.json" commands)
 string(JSON command GET "${commands}" 0 command)

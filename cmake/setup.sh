@@ -11,10 +11,10 @@
 #   setup.sh [--native]            as root: do what is missing
 #   setup.sh --missing [--native]  as anyone: list what is missing, one line
 #                                  each; exit 1 when anything is
-# --native: only what the builds for this machine need (the `default` and
-# `clang` presets, with their shipping checks), not the other platforms,
-# the fuzzers, the coverage report, the static analysis or the Debian
-# package.
+# --native: only what the `default` preset, the build for this machine,
+# needs, with its shipping checks; not the sanitized build, the other
+# platforms, the fuzzers, the coverage report, the static analysis or the
+# Debian package.
 set -euo pipefail
 script=setup
 project=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,7 +48,6 @@ recent_suite=""
 # installs them, dpkg-checkbuilddeps tells which are missing), and besides:
 native_packages=(
   ccache                          # the compiler cache of the presets' builds
-  clang                           # the build with the other compiler
   libbenchmark-dev                # the console layer's micro-benchmarks
 )
 # The rest of the test command's.
@@ -56,7 +55,8 @@ packages=(
   g++-mingw-w64-i686-posix        # the 32-bit Windows build
   g++-mingw-w64-x86-64-posix      # the 64-bit Windows build
   wine64                          # both Windows builds' programs run under it
-  libclang-rt-dev                 # sanitizers and libFuzzer for clang
+  clang libclang-rt-dev           # the other compiler, with its sanitizers
+                                  # and libFuzzer
   afl++                           # fuzzing the programs
   clang-tidy cppcheck shellcheck  # static analysis
   gcovr                           # the coverage report

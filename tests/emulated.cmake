@@ -18,6 +18,10 @@ add_subdirectory(harness)  # what the dialogue tests preload into the programs
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-multiarch
   OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
+# The builder's _FORTIFY_SOURCE kept (the `linux-armhf` preset's is below
+# ours).
+add_fortify_test()
+
 include(host_dialogues.cmake)
 add_host_dialogue_tests(emulated.dialogues linux
   "STOP_AFTER_RESTORE=$<TARGET_FILE:stop_after_restore>"

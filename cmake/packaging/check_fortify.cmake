@@ -5,7 +5,7 @@
 # one the preprocessor ends with, read by running the build's own command
 # for lightest_woman/main.cpp (compile_commands.json) with -dM -E. The
 # builds cover the builder's cases: none (`default`), a higher level
-# (`upstream`), a lower one (`clang`), and each Debian release's own.
+# (`upstream`), a lower one (`linux-armhf`), and each Debian release's own.
 #   cmake -DBUILD_DIR=... -DBUILD_TYPE=... -DCXX=... -DFLAGS=... -P check_fortify.cmake
 
 # The build's command for lightest_woman/main.cpp.
