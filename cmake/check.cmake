@@ -22,19 +22,43 @@ function(run what)
   endif()
 endfunction()
 
-# Runs clang-tidy with ARGN, leaving out of what it says the count of the
-# warnings it found in system headers and suppressed ("N warnings
-# generated."), which is no finding; stops everything if it fails.
-function(clang_tidy what)
-  execute_process(COMMAND clang-tidy --quiet ${ARGN}
+# Runs clang-tidy over `files` (a list, from the top), as the build in
+# `build` compiles them, with the options ARGN besides, two files at a time
+# (Debian's run-clang-tidy); leaves out of what it says the command of each
+# run, its colours, and the count of the warnings it found in system headers
+# and suppressed ("N warnings generated."), which is no finding; stops
+# everything if it fails.
+function(clang_tidy what build files)
+  set(patterns "")
+  foreach(file IN LISTS files)
+    string(REPLACE "." "\\." file "${file}")
+    list(APPEND patterns "^${source_dir}/${file}$")
+  endforeach()
+  execute_process(COMMAND run-clang-tidy -quiet -j 2 -p "${build}" ${ARGN}
+      ${patterns}
     WORKING_DIRECTORY "${source_dir}" RESULT_VARIABLE failed
-    ERROR_VARIABLE said)
+    OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  # Each file is one run, whose command starts a line (after a count and
+  # the time, in Debian 13's).
+  set(run_line "(^|\n)[^\n]*clang-tidy[^ \n]* [^\n]*-quiet [^\n]*")
+  string(REGEX MATCHALL "${run_line}" runs "${said}")
+  string(ASCII 27 escape)
+  string(REGEX REPLACE "${escape}\\[[0-9;]*m" "" said "${said}")
+  string(REGEX REPLACE "${run_line}" "\\1" said "${said}")
   string(REGEX REPLACE "[0-9]+ warnings? generated\\.\n" "" said "${said}")
+  string(STRIP "${said}" said)
   if(NOT said STREQUAL "")
     message("${said}")
   endif()
   if(failed)
     message(FATAL_ERROR "${what} failed")
+  endif()
+  # A file that the build does not compile would be left out unsaid.
+  list(LENGTH runs run_count)
+  list(LENGTH files file_count)
+  if(NOT run_count EQUAL file_count)
+    message(FATAL_ERROR "${what}: ${run_count} of the ${file_count} files "
+      "are in ${build}/compile_commands.json: ${files}")
   endif()
 endfunction()
 
@@ -156,7 +180,7 @@ set(posix_sources ${sources})
 list(FILTER posix_sources EXCLUDE REGEX "-win32\\.cpp$")
 set(windows_sources ${sources})
 list(FILTER windows_sources EXCLUDE REGEX "-posix\\.cpp$")
-clang_tidy("clang-tidy (this machine)" -p build/sanitize ${posix_sources})
+clang_tidy("clang-tidy (this machine)" build/sanitize "${posix_sources}")
 
 file(READ "${source_dir}/build/windows-x86/compile_commands.json" commands)
 string(JSON command GET "${commands}" 0 command)
@@ -166,12 +190,12 @@ execute_process(COMMAND "${mingw_compiler}" -E -x c++ - -v
   INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE said)
 string(REGEX MATCH "search starts here:\n(.*)\nEnd of search list" _ "${said}")
 string(REGEX MATCHALL "[^ \n]*/include/c\\+\\+[^ \n]*" cxx_headers "${CMAKE_MATCH_1}")
-set(windows_arguments --extra-arg=--target=i686-w64-mingw32)
+set(windows_arguments -extra-arg=--target=i686-w64-mingw32)
 foreach(headers IN LISTS cxx_headers)
-  list(APPEND windows_arguments "--extra-arg=-isystem${headers}")
+  list(APPEND windows_arguments "-extra-arg=-isystem${headers}")
 endforeach()
-clang_tidy("clang-tidy (Windows)" -p build/windows-x86
-  ${windows_arguments} ${windows_sources})
+clang_tidy("clang-tidy (Windows)" build/windows-x86 "${windows_sources}"
+  ${windows_arguments})
 
 # Where cppcheck would limit its analysis of branches, it is asked to look
 # at every one (cppcheck 2.11 and later; they stop at an information line
