@@ -136,6 +136,17 @@ extern "C" void restore_and_stop(int) {
   (void)tcsetattr(0, TCSANOW, &key_settings);
 }
 
+// Changes the settings of the terminal at standard input to `settings`,
+// once what was written to it has drained, and drops what was typed but
+// not read; false if it cannot. A stop meanwhile (Ctrl-Z) interrupts the
+// wait for the output, as the handlers restart no call: it is made again.
+bool change_terminal(const termios& settings) {
+  while (tcsetattr(0, TCSAFLUSH, &settings) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 // Has `signal_number` handled as `action` and keeps what it did before in
 // `before`; leaves it alone where the user chose to ignore it (nohup, or a
 // background job of a shell without job control).
@@ -150,7 +161,7 @@ void handle_unless_ignored(int signal_number, const struct sigaction& action,
 // settings put back afterwards, also when a signal ends or stops the
 // program meanwhile.
 void wait_for_key() {
-  if (tcgetattr(0, &saved_settings) != 0) return;  // GCOVR_EXCL_BR_LINE: see below
+  if (tcgetattr(0, &saved_settings) != 0) return;  // it hung up: see below
   key_settings = saved_settings;
   key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   key_settings.c_cc[VMIN] = 1;
@@ -168,12 +179,13 @@ void wait_for_key() {
 
   // Flushing drops keys typed before the question: the pause wants a new one.
   // Once isatty has found the terminal, the calls on it fail only if it
-  // hangs up meanwhile; the read also with EIO, in a background job that
-  // ignores SIGTTIN. Either ends the wait as a key would.
-  const bool changed = tcsetattr(0, TCSAFLUSH, &key_settings) == 0;
-  if (changed) {  // GCOVR_EXCL_BR_LINE: see above
+  // hangs up meanwhile (under nohup); the read also with EIO, in a
+  // background job that ignores SIGTTIN. Either ends the wait as a key
+  // would.
+  const bool changed = change_terminal(key_settings);
+  if (changed) {
     char key = 0;
-    while (read(0, &key, 1) < 0 && try_again(0, POLLIN)) {  // GCOVR_EXCL_BR_LINE: see above
+    while (read(0, &key, 1) < 0 && try_again(0, POLLIN)) {
     }
   }
 
@@ -187,7 +199,7 @@ void wait_for_key() {
   sigaddset(&handled, SIGTSTP);
   sigprocmask(SIG_BLOCK, &handled, &before_blocking);
   // Flushing again drops the rest of a key that sends several bytes.
-  if (changed) tcsetattr(0, TCSAFLUSH, &saved_settings);  // GCOVR_EXCL_BR_LINE: see above
+  if (changed) (void)change_terminal(saved_settings);
   for (std::size_t i = 0; i < ending_signals.size(); ++i)
     sigaction(ending_signals[i], &before_ending[i], nullptr);
   sigaction(SIGTSTP, &before_stopping, nullptr);

@@ -39,7 +39,7 @@ const std::string utf8_name = "Bego\xC3\xB1" "a N\xC3\xBA\xC3\xB1" "ez";
 
 using testing_support::as_written;
 using testing_support::lightest_woman;
-using testing_support::preloading_stop_after_restore;
+using testing_support::preloading_pause_fault;
 using testing_support::random_diagonal;
 using testing_support::testing_windows_programs;
 
@@ -231,7 +231,7 @@ TEST(terminal, a_stop_as_the_terminal_is_put_back_waits_for_the_handlers) {
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   conversation program(lightest_woman, true,
-                       {.environment = {preloading_stop_after_restore()},
+                       {.environment = preloading_pause_fault("stop_after_restore"),
                         .job_control = true});
   const unsigned long before = program.terminal_flags();
   answer_a_survey(program);
@@ -242,6 +242,47 @@ TEST(terminal, a_stop_as_the_terminal_is_put_back_waits_for_the_handlers) {
   program.continue_job();
   EXPECT_EQ(program.wait(), 0);
   EXPECT_EQ(program.terminal_flags(), before) << "at the end";
+}
+
+// What the terminal can do to the pause where no test can time it from
+// outside (harness/pause_faults.cpp): Ctrl-Z while the pause sets the
+// terminal for its key, as the call waits for the output to drain, which
+// interrupts the call; a hang-up (under nohup) before the pause or as it
+// sets the terminal; a read of the key that fails. Stopped, the terminal is
+// as it was; continued, the pause still waits for its key. A terminal that
+// fails ends the pause as a key would. Either way, the terminal is left as
+// it was.
+TEST(terminal, a_pause_that_the_terminal_fails_leaves_it_as_it_was) {
+  SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
+  SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
+  const struct {
+    const char* fault;
+    bool stops;
+  } cases[] = {
+      {"stop_while_draining", true},
+      {"hang_up_before_pause", false},
+      {"hang_up_in_pause", false},
+      {"key_read_fails", false},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.fault);
+    conversation program(
+        lightest_woman, true,
+        {.environment = preloading_pause_fault(each.fault), .job_control = true});
+    const unsigned long before = program.terminal_flags();
+    answer_a_survey(program);
+    if (each.stops) {
+      ASSERT_TRUE(program.wait_until_stopped()) << "the library did not stop it";
+      EXPECT_EQ(program.terminal_flags(), before) << "stopped";
+      program.continue_job();
+      EXPECT_TRUE(program.wait_until_waiting_for_a_key()) << "no wait for the key";
+      program.send("x");
+    } else {
+      EXPECT_TRUE(program.expect(survey_end() + "\n")) << program.seen;
+    }
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(program.terminal_flags(), before) << "at the end";
+  }
 }
 
 // A refused answer is reported on a line of its own, the same whether

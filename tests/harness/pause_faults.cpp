@@ -1,0 +1,110 @@
+// Preloaded into a program (LD_PRELOAD), brings about in its pause what
+// nothing driven from outside can be sure to bring about at the right
+// moment: a stop, as by Ctrl-Z, or a terminal that fails. PAUSE_FAULT says
+// which, once each:
+//   stop_after_restore   a stop right after the call of tcsetattr with
+//                        TCSAFLUSH that puts the terminal's echo back: the
+//                        moment between the terminal put back and the
+//                        program's signal handlers put back (also where
+//                        PAUSE_FAULT is unset)
+//   stop_while_draining  a stop within the call that takes the echo away, as
+//                        while it waits for the output to drain: once the
+//                        stop's handler has returned, the call fails with
+//                        EINTR, having changed nothing, as a call that a
+//                        handler interrupted does
+//   hang_up_before_pause the terminal hung up before the pause (under nohup):
+//                        every call that reads or changes its settings fails
+//                        with EIO, as Linux's do then
+//   hang_up_in_pause     the same, from the call that takes the echo away on
+//   key_read_fails       the read of the key fails with EIO, as in a
+//                        background job that ignores SIGTTIN
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+enum class fault {
+  stop_after_restore,
+  stop_while_draining,
+  hang_up_before_pause,
+  hang_up_in_pause,
+  key_read_fails,
+};
+
+fault chosen() {
+  const char* name = std::getenv("PAUSE_FAULT");
+  if (name == nullptr) return fault::stop_after_restore;
+  for (const auto& [known, each] :
+       {std::pair{"stop_while_draining", fault::stop_while_draining},
+        std::pair{"hang_up_before_pause", fault::hang_up_before_pause},
+        std::pair{"hang_up_in_pause", fault::hang_up_in_pause},
+        std::pair{"key_read_fails", fault::key_read_fails}}) {
+    if (std::strcmp(name, known) == 0) return each;
+  }
+  return fault::stop_after_restore;
+}
+
+// Read at the first call: the environment is the program's by then.
+fault the_fault() {
+  static const fault once = chosen();
+  return once;
+}
+
+bool stopped_once = false;
+bool hung_up = false;
+bool waiting_for_the_key = false;
+
+template <typename function>
+function real(const char* name) {
+  return reinterpret_cast<function>(dlsym(RTLD_NEXT, name));
+}
+
+int failed(int error) {
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int tcgetattr(int fd, termios* settings) {
+  static const auto call = real<int (*)(int, termios*)>("tcgetattr");
+  if (fd == 0 && the_fault() == fault::hang_up_before_pause) hung_up = true;
+  if (fd == 0 && hung_up) return failed(EIO);
+  return call(fd, settings);
+}
+
+extern "C" int tcsetattr(int fd, int when, const termios* settings) {
+  static const auto call = real<int (*)(int, int, const termios*)>("tcsetattr");
+  if (fd != 0) return call(fd, when, settings);
+  const bool for_the_key = when == TCSAFLUSH && (settings->c_lflag & ECHO) == 0;
+  if (for_the_key && the_fault() == fault::hang_up_in_pause) hung_up = true;
+  if (hung_up) return failed(EIO);
+  if (for_the_key && !stopped_once && the_fault() == fault::stop_while_draining) {
+    stopped_once = true;
+    (void)raise(SIGTSTP);
+    return failed(EINTR);
+  }
+  const int result = call(fd, when, settings);
+  if (when == TCSAFLUSH) waiting_for_the_key = for_the_key && result == 0;
+  if (when == TCSAFLUSH && (settings->c_lflag & ECHO) != 0 && !stopped_once &&
+      the_fault() == fault::stop_after_restore) {
+    stopped_once = true;
+    (void)raise(SIGTSTP);
+  }
+  return result;
+}
+
+extern "C" ssize_t read(int fd, void* into, size_t room) {
+  static const auto call = real<ssize_t (*)(int, void*, size_t)>("read");
+  if (fd == 0 && waiting_for_the_key && the_fault() == fault::key_read_fails)
+    return failed(EIO);
+  return call(fd, into, room);
+}
