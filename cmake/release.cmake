@@ -11,9 +11,9 @@
 set(release_package spanish-console-dialogues)
 set(release_version 1.0.0)
 set(release_date 2026-12-12)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  "${CMAKE_CURRENT_LIST_DIR}/../LICENSE")
-file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../LICENSE" copyright_line
+get_filename_component(license "${CMAKE_CURRENT_LIST_DIR}/../LICENSE" ABSOLUTE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${license}")
+file(STRINGS "${license}" copyright_line
   REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
 string(REGEX REPLACE "^Copyright \\(c\\) " "" release_copyright "${copyright_line}")
 if(NOT release_copyright)

@@ -49,7 +49,18 @@ foreach(program description IN ZIP_LISTS programs descriptions)
 endforeach()
 
 install(TARGETS lightest_woman random_diagonal RUNTIME DESTINATION .)
-install(FILES doc/LEAME.txt LICENSE DESTINATION .)
+# The read-me and the licence with Windows' line ends, CR LF: Notepad
+# before Windows 10 1809, and many Windows tools still, show a file of LF
+# alone as one long line. The tree and the Debian package keep LF.
+foreach(text doc/LEAME.txt LICENSE)
+  get_filename_component(name ${text} NAME)
+  file(READ "${PROJECT_SOURCE_DIR}/${text}" content)
+  string(REPLACE "\n" "\r\n" content "${content}")
+  file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/for-windows/${name}" "${content}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/${text}")
+  install(FILES "${CMAKE_CURRENT_BINARY_DIR}/for-windows/${name}" DESTINATION .)
+endforeach()
 
 # One folder, named for the package and its platform.
 set(CPACK_PACKAGE_NAME ${release_package})
