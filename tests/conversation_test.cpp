@@ -20,6 +20,7 @@
 #include "programs.h"
 #include "survey.h"
 #include "test_names.h"
+#include "text_checks.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ using namespace survey;
 using namespace std::chrono_literals;
 using testing_support::conversation;
 using testing_support::conversation_options;
+using testing_support::ends_with;
 using testing_support::environment_changes;
 using testing_support::on_terminal;
 using testing_support::with_crlf;
@@ -38,9 +40,11 @@ const environment_changes utf8_locale = {"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"};
 const std::string utf8_name = "Bego\xC3\xB1" "a N\xC3\xBA\xC3\xB1" "ez";
 
 using testing_support::as_written;
+using testing_support::latin1_from_utf8;
 using testing_support::lightest_woman;
 using testing_support::preloading_pause_fault;
 using testing_support::random_diagonal;
+using testing_support::same_text;
 using testing_support::testing_windows_programs;
 
 // The size question as a terminal shows it: in UTF-8, as in the locale
@@ -48,6 +52,11 @@ using testing_support::testing_windows_programs;
 // beyond ASCII, with its ñ as n. A pipe gets `size_question`.
 const std::string size_question_in_utf8 = "Ingrese tama\xC3\xB1o de la matriz:";
 const std::string size_question_in_ascii = "Ingrese tamano de la matriz:";
+
+// random_diagonal's refusal of a size that is no number, in UTF-8.
+const std::string size_refused_in_utf8 =
+    "random_diagonal: el tama\xC3\xB1o de la matriz no es un n\xC3\xBAmero "
+    "entero v\xC3\xA1lido\n";
 
 // What a test that needs a terminal, as only POSIX has, skips for.
 constexpr const char* posix_terminal = "POSIX terminal";
@@ -121,7 +130,7 @@ TEST(terminal, the_pause_takes_one_key_unechoed_and_restores_the_terminal) {
   EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
   program.send("x");  // no Enter
   EXPECT_EQ(program.wait(), 0);
-  EXPECT_TRUE(program.seen.ends_with(pause_prompt + "\r\n")) << program.seen;
+  EXPECT_TRUE(ends_with(program.seen, pause_prompt + "\r\n"));
   EXPECT_EQ(program.terminal_flags(), before);
 }
 
@@ -298,9 +307,7 @@ TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
     diagonal.send(typed);
     EXPECT_EQ(diagonal.wait(), 1);
     EXPECT_EQ(diagonal.seen,
-              size_question_in_utf8 +
-                  "abc\r\nrandom_diagonal: el tama\xC3\xB1o de la matriz no es "
-                  "un n\xC3\xBAmero entero v\xC3\xA1lido\r\n")
+              size_question_in_utf8 + "abc\r\n" + with_crlf(size_refused_in_utf8))
         << "typed " << ::testing::PrintToString(typed);
   }
 }
@@ -312,7 +319,7 @@ TEST(terminal, end_of_input_reports_on_a_line_of_its_own) {
   ASSERT_TRUE(program.expect(day_header(1) + name_question));
   program.send("\x04");  // Ctrl-D
   EXPECT_EQ(program.wait(), 1);
-  EXPECT_TRUE(program.seen.ends_with(
+  EXPECT_TRUE(ends_with(program.seen,
       "\r\nLa mujer con el menor peso fue ,con un peso de 999999\r\n"
       "lightest_woman: la entrada termin\xC3\xB3 antes de completar la "
       "encuesta\r\n"))
@@ -410,9 +417,7 @@ TEST(terminal_alone, standard_output) {
   ASSERT_TRUE(refused.expect(size_question_in_utf8)) << refused.seen;
   refused.send("abc\n");
   EXPECT_EQ(refused.wait(), 1);
-  const std::string message =
-      "random_diagonal: el tama\xC3\xB1o de la matriz no es un n\xC3\xBAmero "
-      "entero v\xC3\xA1lido\n";
+  const std::string& message = size_refused_in_utf8;
   EXPECT_EQ(testing_support::occurrences(refused.seen, message), 1) << refused.seen;
   EXPECT_EQ(refused.seen.size(), size_question_in_utf8.size() + message.size() + 2)
       << refused.seen;
@@ -421,8 +426,7 @@ TEST(terminal_alone, standard_output) {
                       {.streams = {.in = false, .out = true, .err = false}});
   answer_a_survey(survey);
   EXPECT_EQ(survey.wait(), 0) << "the pause waited with no key to be had";
-  EXPECT_TRUE(survey.seen.ends_with(with_crlf(survey_end() + "\n")))
-      << survey.seen;
+  EXPECT_TRUE(ends_with(survey.seen, with_crlf(survey_end() + "\n")));
 }
 
 TEST(terminal_alone, standard_input) {
@@ -457,7 +461,7 @@ TEST(terminal_alone, standard_input) {
     EXPECT_EQ(survey.wait(), status);
     EXPECT_EQ(survey.terminal_flags(), before) << "not put back at the end";
     if (status == 0) {
-      EXPECT_TRUE(survey.seen.ends_with(survey_end() + "\n")) << survey.seen;
+      EXPECT_TRUE(ends_with(survey.seen, survey_end() + "\n"));
     }
   }
 }
@@ -473,12 +477,12 @@ TEST(terminal_alone, standard_error) {
   EXPECT_EQ(diagonal.wait(), 1);
   // The message ends its own line, in the locale's character set; nothing
   // more is added.
-  const std::string message =
-      "random_diagonal: el tama\xC3\xB1o de la matriz no es un n\xC3\xBAmero "
-      "entero v\xC3\xA1lido\r\n";
-  EXPECT_TRUE(diagonal.seen.ends_with(message) ||
-              diagonal.seen == message + size_question)
-      << diagonal.seen;
+  const std::string message = with_crlf(size_refused_in_utf8);
+  if (diagonal.seen.starts_with(message)) {
+    EXPECT_TRUE(same_text(diagonal.seen, message + size_question));
+  } else {
+    EXPECT_TRUE(ends_with(diagonal.seen, message));
+  }
   EXPECT_EQ(diagonal.seen.size(), size_question.size() + message.size());
 }
 
@@ -612,8 +616,7 @@ TEST_P(every_wait_test, goes_on_as_if_nothing_happened) {
   } else if (c.wait == waits_for::key) {
     program.send("x");
     EXPECT_EQ(program.wait(), 0);
-    EXPECT_TRUE(program.seen.ends_with(with_crlf(pause_prompt + "\n")))
-        << program.seen;
+    EXPECT_TRUE(ends_with(program.seen, with_crlf(pause_prompt + "\n")));
     EXPECT_EQ(program.terminal_flags(), before);
   } else {
     program.resume_reading();
@@ -739,12 +742,8 @@ TEST(windows_console, shows_and_takes_characters) {
   // after an answer typed with Enter, the very next one; after an answer
   // from a pipe, which leaves the console's line open after the question,
   // a new one. A message to a pipe is only the message, in Windows-1252.
-  const std::string shown =
-      "random_diagonal: el tama\xC3\xB1o de la matriz no es un n\xC3\xBAmero "
-      "entero v\xC3\xA1lido\r\n";
-  const std::string message =
-      "random_diagonal: el tama\xF1o de la matriz no es un n\xFAmero entero "
-      "v\xE1lido\r\n";
+  const std::string shown = with_crlf(size_refused_in_utf8);
+  const std::string message = latin1_from_utf8(shown);
   const struct {
     on_terminal streams;
     std::string after_question;
@@ -757,9 +756,8 @@ TEST(windows_console, shows_and_takes_characters) {
     ASSERT_TRUE(refused.expect_somewhere(size_question_in_utf8)) << refused.seen;
     refused.send(streams.in ? "abc\r" : "abc\n");
     EXPECT_EQ(refused.wait(), 1);
-    EXPECT_TRUE(without_cursor_controls(refused.seen)
-                    .ends_with(size_question_in_utf8 + after_question))
-        << ::testing::PrintToString(refused.seen);
+    EXPECT_TRUE(ends_with(without_cursor_controls(refused.seen),
+                          size_question_in_utf8 + after_question));
   }
 
   conversation survey(lightest_woman, true,

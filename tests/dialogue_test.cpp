@@ -25,6 +25,7 @@
 #include "programs.h"
 #include "random_numbers.h"
 #include "test_names.h"
+#include "text_checks.h"
 #include "survey.h"
 #include "survey_output.h"
 #include "survey_fixtures.h"
@@ -36,6 +37,7 @@ using testing_support::as_written;
 using testing_support::message_as_written;
 using testing_support::command;
 using testing_support::run;
+using testing_support::starts_with;
 using testing_support::system_reason;
 namespace output = testing_support::output;
 
@@ -323,7 +325,7 @@ TEST(lightest_woman, cuts_a_long_name_as_the_locale_reads_it) {
         << c.environment.back();
     const auto help = run(with_arguments(lightest_woman, {"--help"}), "",
                           {.environment = c.environment});
-    EXPECT_TRUE(help.out.starts_with(c.usage)) << c.environment.back();
+    EXPECT_TRUE(starts_with(help.out, c.usage)) << c.environment.back();
   }
 }
 
@@ -395,7 +397,7 @@ TEST(random_diagonal, answers_each_size) {
   };
   for (const auto& c : cases) {
     const auto result = run(random_diagonal, c.size);
-    EXPECT_TRUE(result.out.starts_with(size_question)) << c.size;
+    EXPECT_TRUE(starts_with(result.out, size_question)) << c.size;
     EXPECT_TRUE(std::regex_match(result.out.substr(size_question.size()),
                                  std::regex(diagonal_lines(c.values))))
         << c.size;
@@ -603,7 +605,7 @@ TEST(random_diagonal, streams_the_largest_size_in_little_memory) {
     EXPECT_EQ(result.status, 128 + SIGPIPE);
     EXPECT_EQ(result.err, "");
   }
-  EXPECT_TRUE(result.out.starts_with(as_written(size_question + "\n\nD1=")));
+  EXPECT_TRUE(starts_with(result.out, as_written(size_question + "\n\nD1=")));
 }
 
 // Through a pipe, the programs' bytes stay as they are in any locale: its

@@ -318,11 +318,7 @@ TEST(faults, the_model_agrees_with_the_scripted_surveys) {
   if (modelled.ends_with(pause))
     return a_whole_survey(
         out, modelled.substr(0, modelled.size() - pause.size()));
-  if (out == testing_support::as_written(modelled))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "wrote " << ::testing::PrintToString(out) << "\nnot "
-         << ::testing::PrintToString(modelled);
+  return testing_support::same_text(out, testing_support::as_written(modelled));
 }
 
 // Random surveys, from a fixed seed so that a failure can be replayed: the

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "output.h"
+#include "text_checks.h"
 
 namespace {
+
+using testing_support::same_text;
 
 // Where test output goes.
 struct sink {
@@ -74,7 +77,7 @@ TEST(output, keeps_the_order_of_small_and_large_writes) {
     console::put(out, large.data(), large.size());
     console::print(out, "end");
     console::flush(out);
-    EXPECT_TRUE(to.written == expected + large + "end") << room;
+    EXPECT_TRUE(same_text(to.written, expected + large + "end")) << room;
     if (room == 65536) {
       EXPECT_LT(to.writes, 10);  // a few large writes, not one per print
     }
@@ -162,7 +165,7 @@ TEST(output, print_each_writes_what_prints_would) {
       EXPECT_EQ(taken, 0U);
       console::flush(by_prints);
       console::flush(by_each);
-      EXPECT_TRUE(each.written == printed.written)
+      EXPECT_TRUE(same_text(each.written, printed.written))
           << "room " << room << ", form " << static_cast<int>(form);
     }
   }

@@ -8,6 +8,7 @@
 
 #include "programs.h"
 #include "survey.h"
+#include "text_checks.h"
 
 namespace survey {
 
@@ -16,15 +17,14 @@ namespace survey {
 // command interpreter's own, whose prompt is its own too.
 inline ::testing::AssertionResult a_whole_survey(const std::string& out,
                                                  const std::string& dialogue) {
+  if (!testing_support::testing_windows_programs())
+    return testing_support::same_text(out, dialogue + survey::pause_prompt + "\n");
   const std::string written = testing_support::as_written(dialogue);
-  const bool whole =
-      testing_support::testing_windows_programs()
-          ? out.starts_with(written) && out.size() > written.size()
-          : out == dialogue + survey::pause_prompt + "\n";
-  if (whole) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "not the whole survey (" << out.size() << " bytes): "
-         << ::testing::PrintToString(out.substr(0, 4096));
+  if (out.size() <= written.size())
+    return ::testing::AssertionFailure()
+           << "no pause's prompt after the dialogue: "
+           << testing_support::same_text(out, written).message();
+  return testing_support::starts_with(out, written);
 }
 
 }  // namespace survey
