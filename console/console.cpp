@@ -79,9 +79,10 @@ void end_message() {
 void complain_of_failure(const char* message) {
   start_message();
   put_own(standard_error, {message, std::strlen(message)});
-  // A failure lacks a reason only where a write of some bytes wrote none, or
-  // (Windows) a stream was never there: on no system that we run.
-  if (const char* reason = platform::failure_reason(); reason != nullptr)  // GCOVR_EXCL_BR_LINE
+  // A failure lacks a reason only where a write of some bytes wrote none,
+  // and said nothing (a file system may), or (Windows) a stream was never
+  // there, as wine starts none.
+  if (const char* reason = platform::failure_reason(); reason != nullptr)  // GCOVR_EXCL_BR_WINDOWS: above
     print(standard_error, ": ", typed{reason});
   end_message();
 }

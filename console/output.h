@@ -147,7 +147,9 @@ void print_made_lines(output& out, std::int32_t count, const char (&text)[size],
       } else {
         std::memcpy(at, text, text_length);
         char* const digits = at + text_length;
-        at = std::to_chars(digits, at + longest_line, number).ptr;  // GCOVR_EXCL_BR_LINE: no throw
+        // to_chars reports in its result, never throws, but libstdc++ 12
+        // does not declare it noexcept: its call keeps a branch for a throw.
+        at = std::to_chars(digits, at + longest_line, number).ptr;  // GCOVR_EXCL_BR_LINE: above
       }
     }
     out.used = static_cast<std::size_t>(at - out.buffer.data());

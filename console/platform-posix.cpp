@@ -30,8 +30,10 @@ int failed_with = 0;
 // Whether the locale that the user named (LC_ALL, LC_CTYPE or LANG, the
 // first that is set) says UTF-8 in its name, as es_ES.UTF-8 does.
 bool named_in_utf8() {
-  // Called once setlocale failed: one of them names a locale it lacks.
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {  // GCOVR_EXCL_BR_LINE: one is set
+  // Called once setlocale failed, which it does only for a locale that one
+  // of them names: with none set, it takes the C locale, which the C
+  // library holds and cannot fail to take. So the loop never runs out.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {  // GCOVR_EXCL_BR_LINE: above
     const char* value = std::getenv(variable);
     if (value == nullptr || *value == '\0') continue;
     // The character set stands between the dot and an @modifier.
@@ -64,7 +66,7 @@ own_text_form locale_form() {
 bool wait_until_ready(int fd, short events) {
   pollfd stream{fd, events, 0};
   while (poll(&stream, 1, -1) < 0) {
-    if (errno != EINTR) return false;  // GCOVR_EXCL_BR_LINE: else only ENOMEM
+    if (errno != EINTR) return false;  // the system short of memory
   }
   return true;
 }
@@ -87,7 +89,7 @@ bool write_all(int fd, const char* bytes, std::size_t count) {
     const ssize_t done = write(fd, bytes, count);
     if (done < 0 && try_again(fd, POLLOUT)) continue;
     if (done <= 0) {
-      failed_with = done < 0 ? errno : 0;  // GCOVR_EXCL_BR_LINE: 0 only for 0 bytes
+      failed_with = done < 0 ? errno : 0;  // 0: it wrote nothing, said nothing
       return false;
     }
     bytes += done;
@@ -228,7 +230,7 @@ void name_the_manual(output& out, const char* program) {
 }
 
 const char* failure_reason() {
-  if (failed_with == 0) return nullptr;  // GCOVR_EXCL_BR_LINE: see write_all
+  if (failed_with == 0) return nullptr;  // see write_all
   // Nothing else runs meanwhile: the text stays until it is written.
   return std::strerror(failed_with);  // NOLINT(concurrency-mt-unsafe)
 }

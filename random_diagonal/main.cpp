@@ -30,7 +30,9 @@ int main(int argc, char* argv[]) {
 
   console::print(out, "Ingrese tama\xF1o de la matriz:");
   std::int32_t size = 0;
-  switch (console::read_int(console::standard_input, size)) {  // GCOVR_EXCL_BR_LINE: only these 3
+  // Each of the three answers that read_int gives is a case; the switch's
+  // fourth way, for a value that no answer has, is the compiler's own.
+  switch (console::read_int(console::standard_input, size)) {  // GCOVR_EXCL_BR_LINE: above
     case console::answer::given:
       break;
     case console::answer::not_a_number:

@@ -42,7 +42,7 @@ const std::string utf8_name = "Bego\xC3\xB1" "a N\xC3\xBA\xC3\xB1" "ez";
 using testing_support::as_written;
 using testing_support::latin1_from_utf8;
 using testing_support::lightest_woman;
-using testing_support::preloading_pause_fault;
+using testing_support::preloading_system_fault;
 using testing_support::random_diagonal;
 using testing_support::same_text;
 using testing_support::testing_windows_programs;
@@ -240,7 +240,7 @@ TEST(terminal, a_stop_as_the_terminal_is_put_back_waits_for_the_handlers) {
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   conversation program(lightest_woman, true,
-                       {.environment = preloading_pause_fault("stop_after_restore"),
+                       {.environment = preloading_system_fault("stop_after_restore"),
                         .job_control = true});
   const unsigned long before = program.terminal_flags();
   answer_a_survey(program);
@@ -254,7 +254,7 @@ TEST(terminal, a_stop_as_the_terminal_is_put_back_waits_for_the_handlers) {
 }
 
 // What the terminal can do to the pause where no test can time it from
-// outside (harness/pause_faults.cpp): Ctrl-Z while the pause sets the
+// outside (harness/system_faults.cpp): Ctrl-Z while the pause sets the
 // terminal for its key, as the call waits for the output to drain, which
 // interrupts the call; a hang-up (under nohup) before the pause or as it
 // sets the terminal; a read of the key that fails. Stopped, the terminal is
@@ -277,7 +277,7 @@ TEST(terminal, a_pause_that_the_terminal_fails_leaves_it_as_it_was) {
     SCOPED_TRACE(each.fault);
     conversation program(
         lightest_woman, true,
-        {.environment = preloading_pause_fault(each.fault), .job_control = true});
+        {.environment = preloading_system_fault(each.fault), .job_control = true});
     const unsigned long before = program.terminal_flags();
     answer_a_survey(program);
     if (each.stops) {

@@ -24,7 +24,7 @@ add_fortify_test()
 
 include(host_dialogues.cmake)
 add_host_dialogue_tests(emulated.dialogues linux
-  "PAUSE_FAULTS=$<TARGET_FILE:pause_faults>"
+  "SYSTEM_FAULTS=$<TARGET_FILE:system_faults>"
   "LATIN1_CONVERTER=/usr/lib/${multiarch}/gconv/ISO8859-1.so")
 
 # On arm64, what the programs are made of carries branch protection (BTI

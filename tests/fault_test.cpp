@@ -86,6 +86,39 @@ TEST(faults, a_reader_that_closes_the_pipe_ends_the_program_at_once) {
   }
 }
 
+// Failures that only the system can bring about, brought about by a stand-in
+// for its calls (harness/system_faults.cpp): a write of standard output that
+// writes no byte and reports no error, as a file system's may, fails the
+// program, with a message that has no reason to give, before anything is
+// written; a wait for input that the system cannot make fails the read,
+// with the system's reason.
+TEST(faults, calls_that_only_the_system_fails_end_the_program_saying_so) {
+  SKIP_FOR_WINDOWS_PROGRAMS("preloaded library");
+  const struct {
+    const char* fault;
+    std::string message;
+    bool output_written;
+  } cases[] = {
+      {"write_writes_nothing", "no se pudo escribir en la salida estándar\n", false},
+      {"wait_fails",
+       "no se pudo leer la entrada estándar: " + testing_support::system_reason(ENOMEM) + "\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    for (const auto* program : {&lightest_woman, &random_diagonal}) {
+      const std::string name =
+          program == &lightest_woman ? "lightest_woman" : "random_diagonal";
+      const auto result =
+          run(*program, "Ana\nf\n50\n2\n",
+              {.environment = testing_support::preloading_system_fault(c.fault)});
+      EXPECT_EQ(result.status, 1) << c.fault << ", " << name;
+      EXPECT_EQ(result.out.empty(), !c.output_written) << c.fault << ", " << name;
+      EXPECT_EQ(result.err, message_as_written(name + ": " + c.message))
+          << c.fault << ", " << name;
+    }
+  }
+}
+
 // Pieces that random answers are made of: words and numbers the dialogue
 // knows, white space of every kind, and bytes nobody types.
 const std::vector<std::string> pieces = {

@@ -9,7 +9,7 @@
 //   RANDOM_DIAGONAL     the random_diagonal to test
 //   DIALOGUE_PLATFORM   "windows" when they are Windows programs
 //   DIALOGUE_SANITIZED  set when they are built with the sanitizers
-//   PAUSE_FAULTS        pause_faults.cpp built for their processor
+//   SYSTEM_FAULTS       system_faults.cpp built for their processor
 #pragma once
 
 #include <gtest/gtest.h>
@@ -66,16 +66,16 @@ inline bool testing_sanitized_programs() {
   return std::getenv("DIALOGUE_SANITIZED") != nullptr;
 }
 
-// The environment that preloads pause_faults.cpp's library into the Linux
-// programs under test, to bring about `fault` (its PAUSE_FAULT) in their
-// pause: through qemu-user, which passes QEMU_SET_ENV on to the program it
+// The environment that preloads system_faults.cpp's library into the Linux
+// programs under test, to bring about `fault` (its SYSTEM_FAULT): through
+// qemu-user, which passes QEMU_SET_ENV on to the program it
 // runs, where they are emulated.
-inline environment_changes preloading_pause_fault(const std::string& fault) {
-  const char* built_there = std::getenv("PAUSE_FAULTS");
+inline environment_changes preloading_system_fault(const std::string& fault) {
+  const char* built_there = std::getenv("SYSTEM_FAULTS");
   if (built_there == nullptr)
-    return {"LD_PRELOAD=" PAUSE_FAULTS_PATH, "PAUSE_FAULT=" + fault};
+    return {"LD_PRELOAD=" SYSTEM_FAULTS_PATH, "SYSTEM_FAULT=" + fault};
   return {std::string("QEMU_SET_ENV=LD_PRELOAD=") + built_there +
-          ",PAUSE_FAULT=" + fault};
+          ",SYSTEM_FAULT=" + fault};
 }
 
 // Whether the programs under test are Windows programs: their text streams

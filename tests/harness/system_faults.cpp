@@ -1,12 +1,12 @@
-// Preloaded into a program (LD_PRELOAD), brings about in its pause what
-// nothing driven from outside can be sure to bring about at the right
-// moment: a stop, as by Ctrl-Z, or a terminal that fails. PAUSE_FAULT says
-// which, once each:
+// Preloaded into a program (LD_PRELOAD), brings about what nothing driven
+// from outside can be sure to bring about at the right moment: a stop, as
+// by Ctrl-Z, in the pause, or a system call that fails as only the system
+// could make it fail. SYSTEM_FAULT says which, once each:
 //   stop_after_restore   a stop right after the call of tcsetattr with
 //                        TCSAFLUSH that puts the terminal's echo back: the
 //                        moment between the terminal put back and the
 //                        program's signal handlers put back (also where
-//                        PAUSE_FAULT is unset)
+//                        SYSTEM_FAULT is unset)
 //   stop_while_draining  a stop within the call that takes the echo away, as
 //                        while it waits for the output to drain: once the
 //                        stop's handler has returned, the call fails with
@@ -18,8 +18,15 @@
 //   hang_up_in_pause     the same, from the call that takes the echo away on
 //   key_read_fails       the read of the key fails with EIO, as in a
 //                        background job that ignores SIGTTIN
+//   write_writes_nothing every write of standard output writes no byte and
+//                        reports none, as a file system's may
+//   wait_fails           the first read of standard input finds it not ready
+//                        (EAGAIN, as a stream left non-blocking), and poll
+//                        fails with ENOMEM, as when the system is short of
+//                        memory
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,16 +44,20 @@ enum class fault {
   hang_up_before_pause,
   hang_up_in_pause,
   key_read_fails,
+  write_writes_nothing,
+  wait_fails,
 };
 
 fault chosen() {
-  const char* name = std::getenv("PAUSE_FAULT");
+  const char* name = std::getenv("SYSTEM_FAULT");
   if (name == nullptr) return fault::stop_after_restore;
   for (const auto& [known, each] :
        {std::pair{"stop_while_draining", fault::stop_while_draining},
         std::pair{"hang_up_before_pause", fault::hang_up_before_pause},
         std::pair{"hang_up_in_pause", fault::hang_up_in_pause},
-        std::pair{"key_read_fails", fault::key_read_fails}}) {
+        std::pair{"key_read_fails", fault::key_read_fails},
+        std::pair{"write_writes_nothing", fault::write_writes_nothing},
+        std::pair{"wait_fails", fault::wait_fails}}) {
     if (std::strcmp(name, known) == 0) return each;
   }
   return fault::stop_after_restore;
@@ -61,6 +72,7 @@ fault the_fault() {
 bool stopped_once = false;
 bool hung_up = false;
 bool waiting_for_the_key = false;
+bool found_not_ready = false;
 
 template <typename function>
 function real(const char* name) {
@@ -106,5 +118,21 @@ extern "C" ssize_t read(int fd, void* into, size_t room) {
   static const auto call = real<ssize_t (*)(int, void*, size_t)>("read");
   if (fd == 0 && waiting_for_the_key && the_fault() == fault::key_read_fails)
     return failed(EIO);
+  if (fd == 0 && !found_not_ready && the_fault() == fault::wait_fails) {
+    found_not_ready = true;
+    return failed(EAGAIN);
+  }
   return call(fd, into, room);
+}
+
+extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
+  static const auto call = real<ssize_t (*)(int, const void*, size_t)>("write");
+  if (fd == 1 && the_fault() == fault::write_writes_nothing) return 0;
+  return call(fd, bytes, count);
+}
+
+extern "C" int poll(pollfd* streams, nfds_t count, int timeout) {
+  static const auto call = real<int (*)(pollfd*, nfds_t, int)>("poll");
+  if (found_not_ready && the_fault() == fault::wait_fails) return failed(ENOMEM);
+  return call(streams, count, timeout);
 }
