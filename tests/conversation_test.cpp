@@ -256,28 +256,35 @@ TEST(terminal, a_stop_as_the_terminal_is_put_back_waits_for_the_handlers) {
 // What the terminal can do to the pause where no test can time it from
 // outside (harness/system_faults.cpp): Ctrl-Z while the pause sets the
 // terminal for its key, as the call waits for the output to drain, which
-// interrupts the call; a hang-up (under nohup) before the pause or as it
-// sets the terminal; a read of the key that fails. Stopped, the terminal is
-// as it was; continued, the pause still waits for its key. A terminal that
-// fails ends the pause as a key would. Either way, the terminal is left as
-// it was.
+// interrupts the call; a hang-up (under nohup) before the pause, as it sets
+// the terminal, or as it waits for the key; a read of the key that fails;
+// one that finds the terminal not ready, left non-blocking, when standard
+// output is elsewhere. Stopped, the terminal is as it was; continued, the
+// pause still waits for its key. A terminal that fails ends the pause as a
+// key would. Either way, the terminal is left as it was.
 TEST(terminal, a_pause_that_the_terminal_fails_leaves_it_as_it_was) {
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   const struct {
     const char* fault;
     bool stops;
+    bool waits;  // for a key, which is then typed
+    bool output_on_terminal;
   } cases[] = {
-      {"stop_while_draining", true},
-      {"hang_up_before_pause", false},
-      {"hang_up_in_pause", false},
-      {"key_read_fails", false},
+      {"stop_while_draining", true, true, true},
+      {"hang_up_before_pause", false, false, true},
+      {"hang_up_in_pause", false, false, true},
+      {"key_read_fails", false, false, true},
+      {"key_read_finds_the_end", false, false, true},
+      {"key_not_ready_at_first", false, true, false},
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(each.fault);
     conversation program(
         lightest_woman, true,
-        {.environment = preloading_system_fault(each.fault), .job_control = true});
+        {.environment = preloading_system_fault(each.fault),
+         .job_control = true,
+         .streams = {.out = each.output_on_terminal}});
     const unsigned long before = program.terminal_flags();
     answer_a_survey(program);
     if (each.stops) {
@@ -285,6 +292,9 @@ TEST(terminal, a_pause_that_the_terminal_fails_leaves_it_as_it_was) {
       EXPECT_EQ(program.terminal_flags(), before) << "stopped";
       program.continue_job();
       EXPECT_TRUE(program.wait_until_waiting_for_a_key()) << "no wait for the key";
+      program.send("x");
+    } else if (each.waits) {
+      ASSERT_TRUE(program.expect(survey_end()));
       program.send("x");
     } else {
       EXPECT_TRUE(program.expect(survey_end() + "\n")) << program.seen;

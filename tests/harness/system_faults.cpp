@@ -18,6 +18,11 @@
 //   hang_up_in_pause     the same, from the call that takes the echo away on
 //   key_read_fails       the read of the key fails with EIO, as in a
 //                        background job that ignores SIGTTIN
+//   key_read_finds_the_end  the read of the key finds the terminal's end, as
+//                        once it hangs up (under nohup), with errno left as
+//                        an interrupted call left it (EINTR)
+//   key_not_ready_at_first  the first read of the key finds the terminal not
+//                        ready (EAGAIN), as one left non-blocking
 //   write_writes_nothing every write of standard output writes no byte and
 //                        reports none, as a file system's may
 //   wait_fails           the first read of standard input finds it not ready
@@ -44,6 +49,8 @@ enum class fault {
   hang_up_before_pause,
   hang_up_in_pause,
   key_read_fails,
+  key_read_finds_the_end,
+  key_not_ready_at_first,
   write_writes_nothing,
   wait_fails,
 };
@@ -56,6 +63,8 @@ fault chosen() {
         std::pair{"hang_up_before_pause", fault::hang_up_before_pause},
         std::pair{"hang_up_in_pause", fault::hang_up_in_pause},
         std::pair{"key_read_fails", fault::key_read_fails},
+        std::pair{"key_read_finds_the_end", fault::key_read_finds_the_end},
+        std::pair{"key_not_ready_at_first", fault::key_not_ready_at_first},
         std::pair{"write_writes_nothing", fault::write_writes_nothing},
         std::pair{"wait_fails", fault::wait_fails}}) {
     if (std::strcmp(name, known) == 0) return each;
@@ -116,8 +125,17 @@ extern "C" int tcsetattr(int fd, int when, const termios* settings) {
 
 extern "C" ssize_t read(int fd, void* into, size_t room) {
   static const auto call = real<ssize_t (*)(int, void*, size_t)>("read");
-  if (fd == 0 && waiting_for_the_key && the_fault() == fault::key_read_fails)
-    return failed(EIO);
+  if (fd == 0 && waiting_for_the_key) {
+    if (the_fault() == fault::key_read_fails) return failed(EIO);
+    if (the_fault() == fault::key_read_finds_the_end) {
+      errno = EINTR;
+      return 0;
+    }
+    if (the_fault() == fault::key_not_ready_at_first && !found_not_ready) {
+      found_not_ready = true;
+      return failed(EAGAIN);
+    }
+  }
   if (fd == 0 && !found_not_ready && the_fault() == fault::wait_fails) {
     found_not_ready = true;
     return failed(EAGAIN);
