@@ -1,8 +1,9 @@
 # The `sanitize` build: AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer on every target, any finding fatal, frame
 # pointers kept for whole stack traces. Tests that measure memory skip those
-# measurements under it (BUILT_WITH_SANITIZERS), as the sanitizers' own
-# bookkeeping would swamp them.
+# measurements where the programs carry it (DIALOGUE_SANITIZED, which the
+# build's tests set), as the sanitizers' own bookkeeping would swamp them;
+# code that is itself built with it knows from BUILT_WITH_SANITIZERS.
 option(SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
