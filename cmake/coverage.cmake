@@ -42,11 +42,6 @@ set(gcovr "${GCOVR}" --root "${PROJECT_SOURCE_DIR}" --gcov-executable "${GCOV}"
   --exclude-directories "${CMAKE_BINARY_DIR}/bench"
   --exclude-directories "${CMAKE_BINARY_DIR}/wine-prefix"
   --exclude-unreachable-branches --exclude-throw-branches)
-# A branch of the shared code that only Windows cannot take is marked
-# GCOVR_EXCL_BR_WINDOWS instead, with its reason.
-if(WIN32)
-  list(APPEND gcovr --exclude-branches-by-pattern ".*GCOVR_EXCL_BR_WINDOWS.*")
-endif()
 add_custom_target(coverage
   COMMAND "${CMAKE_COMMAND}" -E make_directory "${report_dir}"
   COMMAND ${gcovr} --html-details "${report_dir}/index.html"

@@ -30,9 +30,8 @@ void note_written(int stream, const char* bytes, std::size_t count) {
 // terminal, a line feed is the Enter that ended an answer, echoed as the end
 // of its line.
 void note_read(const char* bytes, std::size_t count) {
-  // A Windows console's read ends with its Enter, but for a line of over
-  // 1,024 characters, which no message follows.
-  if (platform::is_terminal(0) && bytes[count - 1] == '\n')  // GCOVR_EXCL_BR_WINDOWS: above
+  // A line longer than a read takes ends only with the read of its end.
+  if (platform::is_terminal(0) && bytes[count - 1] == '\n')
     line_left_open = false;
 }
 
@@ -79,10 +78,10 @@ void end_message() {
 void complain_of_failure(const char* message) {
   start_message();
   put_own(standard_error, {message, std::strlen(message)});
-  // A failure lacks a reason only where a write of some bytes wrote none,
-  // and said nothing (a file system may), or (Windows) a stream was never
-  // there, as wine starts none.
-  if (const char* reason = platform::failure_reason(); reason != nullptr)  // GCOVR_EXCL_BR_WINDOWS: above
+  // A failure lacks a reason where a write of some bytes wrote none, and
+  // said nothing (a file system may), or where the system has no words for
+  // its code.
+  if (const char* reason = platform::failure_reason(); reason != nullptr)
     print(standard_error, ": ", typed{reason});
   end_message();
 }

@@ -2,10 +2,8 @@
 // streams: the run-time library turns each line feed into CR LF on the way
 // out and CR LF back into a line feed on the way in. A console is read and
 // written as characters, converted from and to Windows-1252 whatever its
-// code page (wide_console.h); this file makes only the calls.
-
-#include <io.h>
-#include <windows.h>
+// code page (wide_console.h); this file makes only the calls, each through
+// win32_calls.h's table.
 
 #include <algorithm>
 #include <array>
@@ -17,16 +15,28 @@
 #include "charset.h"
 #include "platform.h"
 #include "wide_console.h"
+#include "win32_calls.h"
 
 namespace console::platform {
+
+// The system's own calls, until a test puts its stand-ins here.
+win32_calls system_calls = {
+    .get_std_handle = GetStdHandle,
+    .get_console_mode = GetConsoleMode,
+    .read_console = ReadConsoleW,
+    .write_console = WriteConsoleW,
+    .read = _read,
+    .write = _write,
+};
+
 namespace {
 
 // The console behind the standard handle `which`, or nullptr for none (no
 // handle at all has no console mode either).
 HANDLE console_of(DWORD which) {
-  HANDLE handle = GetStdHandle(which);
+  HANDLE handle = system_calls.get_std_handle(which);
   DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
+  return system_calls.get_console_mode(handle, &mode) != 0 ? handle : nullptr;
 }
 
 HANDLE input_console = nullptr;   // standard input's console, if it is one
@@ -34,13 +44,21 @@ HANDLE output_console = nullptr;  // standard output's console, if it is one
 HANDLE error_console = nullptr;   // standard error's console, if it is one
 
 // Why the last read or write failed: the system's error code, and where
-// the run-time library gave none, its own errno (0 for neither).
+// the run-time library gave none, its own errno (0 for neither: it wrote
+// nothing and said nothing).
 DWORD failed_with = 0;
 int library_failed_with = 0;
 
 // Notes the failure of a console call.
 void note_system_failure() noexcept {
   failed_with = GetLastError();
+  library_failed_with = 0;
+}
+
+// Notes a write that wrote nothing, yet reported no failure, whose error
+// codes are then those of some earlier call.
+void note_failure_without_reason() noexcept {
+  failed_with = 0;
   library_failed_with = 0;
 }
 
@@ -63,8 +81,9 @@ std::ptrdiff_t read_units(void* /*context*/, char16_t* into,
   std::array<wchar_t, wide_console::chunk> wide{};
   DWORD got = 0;
   const auto asked = static_cast<DWORD>(std::min(room, wide.size()));
-  const BOOL read = ReadConsoleW(input_console, wide.data(), asked, &got, nullptr);
-  if (read == 0) {  // GCOVR_EXCL_BR_LINE: a console that was found reads
+  const BOOL read =
+      system_calls.read_console(input_console, wide.data(), asked, &got, nullptr);
+  if (read == 0) {
     note_system_failure();
     return -1;
   }
@@ -80,10 +99,15 @@ bool write_units(void* context, const char16_t* units, std::size_t count) {
     const std::size_t part = std::min(count - done, wide.size());
     std::memcpy(wide.data(), units + done, part * sizeof(char16_t));
     DWORD written = 0;
-    const BOOL shown = WriteConsoleW(static_cast<HANDLE>(context), wide.data(),
-                                     static_cast<DWORD>(part), &written, nullptr);
-    if (shown == 0 || written == 0) {  // GCOVR_EXCL_BR_LINE: likewise, it shows
+    const BOOL shown = system_calls.write_console(
+        static_cast<HANDLE>(context), wide.data(), static_cast<DWORD>(part),
+        &written, nullptr);
+    if (shown == 0) {
       note_system_failure();
+      return false;
+    }
+    if (written == 0) {
+      note_failure_without_reason();
       return false;
     }
     done += written;
@@ -94,9 +118,13 @@ bool write_units(void* context, const char16_t* units, std::size_t count) {
 // Writes all of `bytes` to `fd`; false when it cannot.
 bool write_all(int fd, const char* bytes, std::size_t count) {
   while (count != 0) {
-    const int done = _write(fd, bytes, static_cast<unsigned>(count));
-    if (done <= 0) {
+    const int done = system_calls.write(fd, bytes, static_cast<unsigned>(count));
+    if (done < 0) {
       note_library_failure();
+      return false;
+    }
+    if (done == 0) {
+      note_failure_without_reason();
       return false;
     }
     bytes += done;
@@ -128,23 +156,20 @@ void name_the_manual(output& out, const char* /*program*/) {
 }
 
 const char* failure_reason() {
-  // Only a stream that the program was started without fails with no
-  // system code, and wine starts none so.
-  if (failed_with == 0) {  // GCOVR_EXCL_BR_LINE: see above
-    if (library_failed_with == 0) return nullptr;  // GCOVR_EXCL_BR_LINE: see above
-    // NOLINTNEXTLINE(concurrency-mt-unsafe)
-    return std::strerror(library_failed_with);  // GCOVR_EXCL_BR_LINE: see above
+  // The run-time library's words where the system gave no code.
+  if (failed_with == 0) {
+    if (library_failed_with == 0) return nullptr;
+    return std::strerror(library_failed_with);  // NOLINT(concurrency-mt-unsafe)
   }
-  // In the user's language, without the line end and the full stop. The
-  // system has words for each code that a read or write gives.
+  // In the user's language, without the line end and the full stop; none
+  // for a code that the system has no words for.
   std::array<wchar_t, reason.size() - 1> wide{};
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       failed_with, 0, wide.data(), static_cast<DWORD>(wide.size()), nullptr);
   constexpr std::wstring_view ends = L"\r\n .";
-  while (length > 0 && ends.find(wide[length - 1]) != ends.npos)  // GCOVR_EXCL_BR_LINE: see above
-    --length;
-  if (length == 0) return nullptr;  // GCOVR_EXCL_BR_LINE: see above
+  while (length > 0 && ends.find(wide[length - 1]) != ends.npos) --length;
+  if (length == 0) return nullptr;
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
   std::u16string_view units{reinterpret_cast<const char16_t*>(wide.data()),  // NOLINT
                             length};
@@ -155,13 +180,13 @@ const char* failure_reason() {
 std::ptrdiff_t read_input(char* into, std::size_t room) {
   if (input_console != nullptr)
     return wide_console::read(console_reading, read_units, nullptr, into, room);
-  const int got = _read(0, into, static_cast<unsigned>(room));
+  const int got = system_calls.read(0, into, static_cast<unsigned>(room));
   if (got >= 0) return got;
   // No standard input at all is an empty one: the run-time library finds
   // no such stream (EBADF, and no system error), or, under wine, reads it
   // as EINVAL. One that the system refuses to read, as one open only for
   // writing, cannot be read (wine reads it as EINVAL).
-  if ((errno == EBADF && _doserrno == 0) || errno == EINVAL) return 0;  // GCOVR_EXCL_BR_LINE: wine
+  if ((errno == EBADF && _doserrno == 0) || errno == EINVAL) return 0;
   note_library_failure();
   return got;
 }
