@@ -61,6 +61,7 @@ TEST(charset, characters_windows_1252_cannot_hold_become_question_marks) {
       // the last character before the surrogates, then a lone second half:
       // two characters, not a pair
       {std::u16string_view(u"\xD7FF\xDC00", 2), "??"},
+      {std::u16string_view(u"\xD800\xDC00", 2), "?"},  // the first pair
       {std::u16string_view(u"\xDBFF\xDFFF", 2), "?"},  // the last pair
       {std::u16string_view(u"\xD800", 1), "?"},  // a first half at the end
       // a first half before a unit that is no second half, and units past
