@@ -727,6 +727,29 @@ TEST(harness, a_wait_ends_with_the_program) {
   EXPECT_EQ(ending.wait(), 0);
 }
 
+// The library that makes the programs' system calls fail stops a program at
+// its start where SYSTEM_FAULT names none of its faults, saying so: a test
+// that misspells a fault fails, rather than bring about another.
+TEST(harness, an_unknown_system_fault_stops_the_program_naming_it) {
+  environment_changes unset = preloading_system_fault("");
+  unset.back() = "SYSTEM_FAULT";
+  const struct {
+    environment_changes environment;
+    std::string said;
+  } cases[] = {
+      {preloading_system_fault("wait_fail"),
+       "system_faults: SYSTEM_FAULT names no fault: 'wait_fail'\n"},
+      {unset, "system_faults: SYSTEM_FAULT is not set\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result =
+        testing_support::run(random_diagonal, "3\n", {.environment = c.environment});
+    EXPECT_EQ(result.status, 125) << c.said;
+    EXPECT_EQ(result.err, c.said);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 // What wine's console shows, without the hiding and showing of the cursor
 // around each write.
 std::string without_cursor_controls(const std::string& shown) {

@@ -1,34 +1,13 @@
 // Preloaded into a program (LD_PRELOAD), brings about what nothing driven
 // from outside can be sure to bring about at the right moment: a stop, as
 // by Ctrl-Z, in the pause, or a system call that fails as only the system
-// could make it fail. SYSTEM_FAULT says which, once each:
-//   stop_after_restore   a stop right after the call of tcsetattr with
-//                        TCSAFLUSH that puts the terminal's echo back: the
-//                        moment between the terminal put back and the
-//                        program's signal handlers put back (also where
-//                        SYSTEM_FAULT is unset)
-//   stop_while_draining  a stop within the call that takes the echo away, as
-//                        while it waits for the output to drain: once the
-//                        stop's handler has returned, the call fails with
-//                        EINTR, having changed nothing, as a call that a
-//                        handler interrupted does
-//   hang_up_before_pause the terminal hung up before the pause (under nohup):
-//                        every call that reads or changes its settings fails
-//                        with EIO, as Linux's do then
-//   hang_up_in_pause     the same, from the call that takes the echo away on
-//   key_read_fails       the read of the key fails with EIO, as in a
-//                        background job that ignores SIGTTIN
-//   key_read_finds_the_end  the read of the key finds the terminal's end, as
-//                        once it hangs up (under nohup), with errno left as
-//                        an interrupted call left it (EINTR)
-//   key_not_ready_at_first  the first read of the key finds the terminal not
-//                        ready (EAGAIN), as one left non-blocking
-//   write_writes_nothing every write of standard output writes no byte and
-//                        reports none, as a file system's may
-//   wait_fails           the first read of standard input finds it not ready
-//                        (EAGAIN, as a stream left non-blocking), and poll
-//                        fails with ENOMEM, as when the system is short of
-//                        memory
+// could make it fail. SYSTEM_FAULT names which, once each, as the table
+// `FAULTS` below lists them; where it is unset, or names no fault there,
+// the program stops at its start, saying so, with status 125.
+
+// It defines read and poll itself, which the C library's headers define
+// inline where _FORTIFY_SOURCE asks for their checks: clang refuses both.
+#undef _FORTIFY_SOURCE
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -39,44 +18,70 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
+#include <string>
 
 namespace {
 
-enum class fault {
-  stop_after_restore,
-  stop_while_draining,
-  hang_up_before_pause,
-  hang_up_in_pause,
-  key_read_fails,
-  key_read_finds_the_end,
-  key_not_ready_at_first,
-  write_writes_nothing,
-  wait_fails,
-};
+// Each fault, by name, with what it brings about: the one table of them.
+#define FAULTS(fault)                                                        \
+  /* a stop right after the call of tcsetattr with TCSAFLUSH that puts the  \
+     terminal's echo back: the moment between the terminal put back and    \
+     the program's signal handlers put back */                             \
+  fault(stop_after_restore)                                                 \
+  /* a stop within the call that takes the echo away, as while it waits    \
+     for the output to drain: once the stop's handler has returned, the    \
+     call fails with EINTR, having changed nothing, as a call that a       \
+     handler interrupted does */                                           \
+  fault(stop_while_draining)                                                \
+  /* the terminal hung up before the pause (under nohup): every call that  \
+     reads or changes its settings fails with EIO, as Linux's do then */    \
+  fault(hang_up_before_pause)                                               \
+  /* the same, from the call that takes the echo away on */                \
+  fault(hang_up_in_pause)                                                   \
+  /* the read of the key fails with EIO, as in a background job that       \
+     ignores SIGTTIN */                                                     \
+  fault(key_read_fails)                                                     \
+  /* the read of the key finds the terminal's end, as once it hangs up     \
+     (under nohup), with errno left as an interrupted call left it (EINTR) */\
+  fault(key_read_finds_the_end)                                             \
+  /* the first read of the key finds the terminal not ready (EAGAIN), as   \
+     one left non-blocking */                                               \
+  fault(key_not_ready_at_first)                                             \
+  /* every write of standard output writes no byte and reports none, as a  \
+     file system's may */                                                   \
+  fault(write_writes_nothing)                                               \
+  /* the first read of standard input finds it not ready (EAGAIN, as a     \
+     stream left non-blocking), and poll fails with ENOMEM, as when the    \
+     system is short of memory */                                           \
+  fault(wait_fails)
 
+#define ENUMERATOR(name) name,
+enum class fault { FAULTS(ENUMERATOR) };
+#undef ENUMERATOR
+
+// The fault that SYSTEM_FAULT names; where it names none of the table's,
+// the program stops here, before it does anything, saying so.
 fault chosen() {
   const char* name = std::getenv("SYSTEM_FAULT");
-  if (name == nullptr) return fault::stop_after_restore;
-  for (const auto& [known, each] :
-       {std::pair{"stop_while_draining", fault::stop_while_draining},
-        std::pair{"hang_up_before_pause", fault::hang_up_before_pause},
-        std::pair{"hang_up_in_pause", fault::hang_up_in_pause},
-        std::pair{"key_read_fails", fault::key_read_fails},
-        std::pair{"key_read_finds_the_end", fault::key_read_finds_the_end},
-        std::pair{"key_not_ready_at_first", fault::key_not_ready_at_first},
-        std::pair{"write_writes_nothing", fault::write_writes_nothing},
-        std::pair{"wait_fails", fault::wait_fails}}) {
-    if (std::strcmp(name, known) == 0) return each;
-  }
-  return fault::stop_after_restore;
+#define NAMED(each) \
+  if (name != nullptr && std::strcmp(name, #each) == 0) return fault::each;
+  FAULTS(NAMED)
+#undef NAMED
+  const std::string said =
+      std::string("system_faults: SYSTEM_FAULT ") +
+      (name == nullptr ? "is not set" : "names no fault: '" + std::string(name) + "'") +
+      "\n";
+  [[maybe_unused]] const ssize_t written = ::write(2, said.data(), said.size());
+  _exit(125);
 }
 
-// Read at the first call: the environment is the program's by then.
 fault the_fault() {
   static const fault once = chosen();
   return once;
 }
+
+// Chosen as the library is loaded, before the program's own code runs.
+[[gnu::constructor]] void choose_the_fault() { (void)the_fault(); }
 
 bool stopped_once = false;
 bool hung_up = false;
