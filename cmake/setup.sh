@@ -105,6 +105,9 @@ magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
 mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 project_package=$(release_fact package)
 
+# The words of the tools whose answers are read here, apt's and dpkg's,
+# are asked for in the C locale (LC_ALL=C), whatever the caller's.
+
 # Whether the package $1 is installed, as dpkg-query tells: its status 1
 # says that dpkg knows no such package; any other failure stops the script.
 installed() {
@@ -138,7 +141,7 @@ install_packages() {
 apt_suites() {
   local said
   if [[ ${1:-} == --read ]]; then
-    said=$(apt-cache policy) || fail "apt-cache policy failed (above)"
+    said=$(LC_ALL=C apt-cache policy) || fail "apt-cache policy failed (above)"
     sed -n 's/^ *release .*[ ,]n=\([^,]*\).*/\1/p' <<<"$said" | sort -u
   else
     # shellcheck disable=SC2016  # apt's format, not the shell's
@@ -176,7 +179,7 @@ missing_build_dependencies() {  # debian/control's, as dpkg-checkbuilddeps words
   local said
   if ! command -v dpkg-checkbuilddeps >/dev/null; then
     echo "build dependencies: debian/control's Build-Depends"
-  elif ! said=$(dpkg-checkbuilddeps "$project/debian/control" 2>&1); then
+  elif ! said=$(LC_ALL=C dpkg-checkbuilddeps "$project/debian/control" 2>&1); then
     grep -q 'Unmet build dependencies: ' <<<"$said" ||
       fail "dpkg-checkbuilddeps could not read debian/control: $said"
     echo "build dependencies: $(sed -n 's/.*Unmet build dependencies: //p' <<<"$said")"
@@ -243,7 +246,7 @@ missing_recent_packages() {
     return 0
   fi
   for package in "${recent_packages[@]}"; do
-    policy=$(apt-cache ${recent_suite:+-t "$recent_suite"} policy "$package") ||
+    policy=$(LC_ALL=C apt-cache ${recent_suite:+-t "$recent_suite"} policy "$package") ||
       fail "apt-cache policy $package failed (above)"
     installed=$(sed -n 's/^ *Installed: //p' <<<"$policy")
     candidate=$(sed -n 's/^ *Candidate: //p' <<<"$policy")

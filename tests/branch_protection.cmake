@@ -4,6 +4,9 @@
 #   cmake -DREADELF=... -DSTART_FILE=... -DPROGRAMS=a;b -DOBJECTS=x;y
 #         -P branch_protection.cmake
 
+# The tools' words read here, in the C locale, whatever the caller's.
+set(ENV{LC_ALL} C)
+
 # Whether `file` carries both BTI and PAC, into `result`.
 function(carries result file)
   execute_process(COMMAND "${READELF}" -n "${file}" OUTPUT_VARIABLE notes

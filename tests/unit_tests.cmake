@@ -28,9 +28,11 @@ endfunction()
 unit_test(console_test 30 charset_test.cpp input_test.cpp output_test.cpp
   wide_console_test.cpp)
 target_link_libraries(console_test PRIVATE console wide_console)
-# And on Windows, where the system's calls fail, through stand-ins for them.
+# And on Windows, where the system's calls fail, through stand-ins for them,
+# whose reasons are wine's words (harness/wine_words.h).
 if(WIN32)
   target_sources(console_test PRIVATE win32_calls_test.cpp)
+  target_include_directories(console_test PRIVATE harness)
 endif()
 
 # random_diagonal's generator, on its own: on every platform it draws the

@@ -4,7 +4,7 @@
 // reads and writes in parts. What the user would see is checked: the
 // message, with the system's words for the failure, or none where the
 // system gave none. The system's words are those of wine, under which these
-// tests run.
+// tests run (wine_words.h).
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "console.h"
 #include "platform.h"
 #include "win32_calls.h"
+#include "wine_words.h"
 
 namespace {
 
@@ -187,7 +188,14 @@ std::u16string shown(const std::u16string& text) {
   return units;
 }
 
+// `ascii` in UTF-16, a unit a letter.
+std::u16string widened(const char* ascii) {
+  return std::u16string(ascii, ascii + std::strlen(ascii));
+}
+
 TEST_F(win32_console, a_console_that_fails_a_read_ends_it_saying_why_if_it_can) {
+  const std::u16string read_failed =
+      u"\nprueba: no se pudo leer la entrada est\u00E1ndar: ";
   const struct {
     const char* what;
     std::vector<std::u16string> typed;
@@ -196,9 +204,9 @@ TEST_F(win32_console, a_console_that_fails_a_read_ends_it_saying_why_if_it_can) 
     std::u16string message;
   } cases[] = {
       {"a read broken off (Ctrl-C)", {}, ERROR_OPERATION_ABORTED, "$",
-       u"\nprueba: no se pudo leer la entrada est\u00E1ndar: I/O operation aborted\n"},
+       read_failed + widened(wine_words::operation_aborted) + u"\n"},
       {"a console gone", {}, ERROR_INVALID_HANDLE, "$",
-       u"\nprueba: no se pudo leer la entrada est\u00E1ndar: Invalid handle\n"},
+       read_failed + widened(wine_words::invalid_handle) + u"\n"},
       // An application's own code, for which the system has no words.
       {"a code without words", {}, 0xE0000001, "$",
        u"\nprueba: no se pudo leer la entrada est\u00E1ndar\n"},
@@ -256,9 +264,9 @@ TEST_F(win32_console, output_that_is_not_taken_fails_saying_why_if_the_system_sa
     unsigned long system_error;
     const char* reason;
   } cases[] = {
-      {"a console gone", true, ERROR_INVALID_HANDLE, 0, 0, "Invalid handle"},
+      {"a console gone", true, ERROR_INVALID_HANDLE, 0, 0, wine_words::invalid_handle},
       {"a console that takes nothing", true, 0, 0, 0, nullptr},
-      {"a full disk", false, 0, ENOSPC, ERROR_DISK_FULL, "Disk full"},
+      {"a full disk", false, 0, ENOSPC, ERROR_DISK_FULL, wine_words::disk_full},
       {"a full disk, the library's words", false, 0, ENOSPC, 0, std::strerror(ENOSPC)},
       {"a file that takes nothing", false, 0, 0, 0, nullptr},
   };

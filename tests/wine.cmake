@@ -15,6 +15,9 @@ set(wine_prefix "${CMAKE_BINARY_DIR}/wine-prefix")
 list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " wine64)
 set(wine_environment
   "WINEPREFIX=${wine_prefix}"
+  # Wine's words in English (harness/wine_words.h), whatever the caller's
+  # locale: each dialogue test's program sets its own.
+  "LC_ALL=C.UTF-8"
   # Wine's errors, and only those, on standard error; but for those of
   # winediag and systray, which say only that there is no display: wine
   # starts its desktop process (explorer.exe) for the first program at a

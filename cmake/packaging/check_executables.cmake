@@ -1,5 +1,9 @@
 # Checks that each of FILES is a Windows console executable in FORMAT
 # (pei-i386 for 32-bit, pei-x86-64 for 64-bit), as OBJDUMP reads it.
+
+# objdump's words read here, in the C locale, whatever the caller's.
+set(ENV{LC_ALL} C)
+
 foreach(file IN LISTS FILES)
   execute_process(COMMAND "${OBJDUMP}" -p "${file}"
     OUTPUT_VARIABLE headers RESULT_VARIABLE failed)

@@ -11,6 +11,10 @@
 #   cmake -DBUILD_DIR=... -DPLATFORM=windows -DCPACK=... -DVERSION=...
 #         -DOBJDUMP=... -DHOLDER=... -DPACKAGE=... -P check_shipping.cmake
 
+# The tools' words read here (objdump's), in the C locale, whatever the
+# caller's; the manual pages are rendered in the locales named for them.
+set(ENV{LC_ALL} C)
+
 set(scratch "${BUILD_DIR}/shipping-check")
 file(REMOVE_RECURSE "${scratch}")
 

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "child.h"
+#include "wine_words.h"
 
 namespace testing_support {
 
@@ -125,9 +126,9 @@ inline std::string latin1_from_utf8(const std::string& utf8) {
 inline std::string system_reason(int error) {
   if (!testing_windows_programs()) return std::strerror(error);
   switch (error) {
-    case ENOSPC: return "Disk full";
-    case EBADF: return "Invalid handle";
-    case EPIPE: return "Pipe not connected";
+    case ENOSPC: return wine_words::disk_full;
+    case EBADF: return wine_words::invalid_handle;
+    case EPIPE: return wine_words::pipe_not_connected;
     default: return "(no reason of wine's known for errno " + std::to_string(error) + ")";
   }
 }
