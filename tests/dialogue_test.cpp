@@ -17,10 +17,6 @@
 #include <string>
 #include <vector>
 
-#ifdef BUILT_WITH_SANITIZERS
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "child.h"
 #include "programs.h"
 #include "random_numbers.h"
@@ -268,7 +264,7 @@ TEST(command_line, an_answer_that_cannot_be_written_fails) {
 
 // The tests' own Spanish locales, es_ES.UTF-8 and es_ES.ISO-8859-1, which
 // the build makes with localedef: the folder to name in LOCPATH.
-const std::string spanish_locales = SPANISH_LOCALES;
+const std::string spanish_locales = testing_support::built_file(SPANISH_LOCALES);
 
 // The C library's reason for the failure `error` (an errno value) in the
 // tests' Spanish locale `name`: the words of this system's translation, in
@@ -278,15 +274,7 @@ std::string reason_in_spanish(int error, const char* name) {
   const char* locpath = std::getenv("LOCPATH");
   const std::string saved = locpath == nullptr ? "" : locpath;
   setenv("LOCPATH", spanish_locales.c_str(), 1);
-  locale_t spanish = nullptr;
-  {
-#ifdef BUILT_WITH_SANITIZERS
-    // Debian 13's glibc keeps the search path that LOCPATH gives
-    // newlocale(), and never frees it: its leak, not ours.
-    const __lsan::ScopedDisabler glibc_keeps_the_search_path;
-#endif
-    spanish = newlocale(LC_ALL_MASK, name, nullptr);
-  }
+  locale_t spanish = newlocale(LC_ALL_MASK, name, nullptr);
   if (locpath == nullptr) {
     unsetenv("LOCPATH");
   } else {

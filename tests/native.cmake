@@ -13,21 +13,19 @@ include(unit_tests.cmake)
 # HOST_TESTS_DIR where it is set, as the presets set it, which share it
 # (host_dialogues.cmake); else built here, as a distribution builds them,
 # and as that shared build does. Their harness is tested where it is built
-# as the programs are: here, or in that build, by `default`, whose own
-# builds are that build's (g++, Release).
+# as the programs are: here, or in that build, by the presets whose own
+# builds are that build's (`default`, g++, and `sanitize`, clang++).
 if(DEFINED HOST_TESTS_DIR)
   include(host_dialogues.cmake)
   set(settings "")
   if(SANITIZE)
     set(settings DIALOGUE_SANITIZED=1)
   endif()
-  host_dialogue_environment(environment linux ${settings})
+  dialogue_tests_for(linux ${settings})
   # The cases, listed when the tests start, once the shared build has made
-  # the program; run, as listed, in that environment (an emulator's place).
-  set_target_properties(dialogue_test PROPERTIES
-    CROSSCOMPILING_EMULATOR "env;${environment}")
+  # the program.
   set(filter "")
-  if(SANITIZE OR COVERAGE)
+  if(COVERAGE)
     set(filter TEST_FILTER -harness.*)
   endif()
   gtest_discover_tests(dialogue_test DISCOVERY_MODE PRE_TEST ${filter}
@@ -39,11 +37,6 @@ else()
   target_link_libraries(dialogue_test PRIVATE harness GTest::gtest_main)
   target_include_directories(dialogue_test PRIVATE
     ${PROJECT_SOURCE_DIR}/random_diagonal)
-  target_compile_definitions(dialogue_test PRIVATE
-    LIGHTEST_WOMAN_PATH="$<TARGET_FILE:lightest_woman>"
-    RANDOM_DIAGONAL_PATH="$<TARGET_FILE:random_diagonal>"
-    RELEASE_PACKAGE="${release_package}" RELEASE_VERSION="${release_version}"
-    RELEASE_COPYRIGHT="${release_copyright}")
   add_dependencies(dialogue_test lightest_woman random_diagonal)
 
   # The Spanish locales that the dialogue tests name (LOCPATH), made by the
@@ -64,10 +57,42 @@ else()
   endforeach()
   add_custom_target(spanish_locales DEPENDS ${made_locales})
   add_dependencies(dialogue_test spanish_locales)
+
+  # Every file that the dialogue tests run or read besides themselves,
+  # named to them from the folder of dialogue_test, and listed, from the
+  # top of the build, in dialogue_test.files: a build that shares these
+  # tests runs a copy of what that list names (host_dialogues.cmake).
+  # Where this build serves others (DIALOGUE_TESTS_SHARED), the tests'
+  # programs are theirs, and must be named (harness/programs.h).
+  set(dialogue_test_folder "$<TARGET_FILE_DIR:dialogue_test>")
+  set(listed "$<PATH:RELATIVE_PATH,$<TARGET_FILE:dialogue_test>,${CMAKE_BINARY_DIR}>")
+  foreach(name_and_file IN ITEMS
+      "LIGHTEST_WOMAN_PATH|$<TARGET_FILE:lightest_woman>"
+      "RANDOM_DIAGONAL_PATH|$<TARGET_FILE:random_diagonal>"
+      "JOB_SHELL_PATH|$<TARGET_FILE:job_shell>"
+      "PEAK_MEMORY_PATH|$<TARGET_FILE:peak_memory>"
+      "SYSTEM_FAULTS_PATH|$<TARGET_FILE:system_faults>"
+      "SPANISH_LOCALES|${spanish_locales}")
+    string(REPLACE "|" ";" name_and_file "${name_and_file}")
+    list(GET name_and_file 0 name)
+    list(GET name_and_file 1 file)
+    target_compile_definitions(harness PUBLIC
+      "${name}=\"$<PATH:RELATIVE_PATH,${file},${dialogue_test_folder}>\"")
+    string(APPEND listed "\n$<PATH:RELATIVE_PATH,${file},${CMAKE_BINARY_DIR}>")
+  endforeach()
+  file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/dialogue_test.files"
+    CONTENT "${listed}\n")
   target_compile_definitions(dialogue_test PRIVATE
-    SPANISH_LOCALES="${spanish_locales}")
+    RELEASE_PACKAGE="${release_package}" RELEASE_VERSION="${release_version}"
+    RELEASE_COPYRIGHT="${release_copyright}")
   strict_warnings(dialogue_test)
-  gtest_discover_tests(dialogue_test PROPERTIES TIMEOUT 120)
+  option(DIALOGUE_TESTS_SHARED
+    "Build the dialogue tests for other builds, whose programs they test" OFF)
+  if(DIALOGUE_TESTS_SHARED)
+    target_compile_definitions(dialogue_test PRIVATE PROGRAMS_NAMED_BY_ENVIRONMENT)
+  else()
+    gtest_discover_tests(dialogue_test PROPERTIES TIMEOUT 120)
+  endif()
 endif()
 
 # The tests of the build rather than of the behaviour carry the label

@@ -86,7 +86,10 @@ const bool how_runs_ended_is_shown = [] {
   return true;
 }();
 
-// A file descriptor of ours, closed when it goes.
+}  // namespace
+
+// A file descriptor of ours, closed when it goes: outside the anonymous
+// namespace, as the fields of `child` are.
 class descriptor {
  public:
   descriptor() = default;
@@ -107,6 +110,8 @@ class descriptor {
  private:
   int fd_ = -1;  // the descriptor, or -1
 };
+
+namespace {
 
 // A pipe: what is written into `write_end` comes out of `read_end`.
 struct pipe_pair {
@@ -541,6 +546,12 @@ int occurrences(std::string_view out, std::string_view text) {
   return count;
 }
 
+std::string built_file(const char* path) {
+  static const std::filesystem::path folder =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  return folder / path;
+}
+
 namespace {
 
 // The child's end of its standard input, set up in `setup`; what the test
@@ -616,7 +627,8 @@ run_result run(const command& program, const standard_input& in,
   if (options.measure_memory) {
     constexpr int report = 3;
     peak_from = pipe_from(report, setup, childs_ends);
-    started.insert(started.begin(), {PEAK_MEMORY_PATH, std::to_string(report)});
+    started.insert(started.begin(),
+                   {built_file(PEAK_MEMORY_PATH), std::to_string(report)});
   }
 
   environment_changes changes = {locale_by_default};
@@ -670,7 +682,7 @@ conversation::conversation(const command& program, bool with_terminal,
   environment_changes changes = {locale_by_default};
   changes.insert(changes.end(), how.environment.begin(), how.environment.end());
   command started = program;
-  if (job_control_) started.insert(started.begin(), JOB_SHELL_PATH);
+  if (job_control_) started.insert(started.begin(), built_file(JOB_SHELL_PATH));
   spawn_strings strings(started, changes);
   spawn_setup setup;
   std::vector<descriptor> childs_ends;

@@ -31,6 +31,11 @@ std::string with_crlf(std::string_view text);
 // Counts the places where `text` stands in `out`.
 int occurrences(std::string_view out, std::string_view text);
 
+// A file that the build made for the tests: `path` is where it lies from
+// the folder of this test program, so that a copy of the test program
+// with its files, as a build that shares them takes, runs its own.
+std::string built_file(const char* path);
+
 // Where a run's standard input comes from: one of these.
 namespace input {
 struct piped {  // written into a pipe

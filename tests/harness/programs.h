@@ -1,7 +1,10 @@
 // The programs under test, named in one place for every test file: this
 // build's own, or, when the environment names them, others: those that a
 // package installed, or a build for another platform with the launcher
-// that runs it:
+// that runs it. A build of the tests that serves other builds
+// (PROGRAMS_NAMED_BY_ENVIRONMENT, as the presets' shared one) has no
+// programs of its own to test: there the environment must name them, or
+// the test program stops at its start, saying so.
 //   DIALOGUE_LAUNCHER   what runs them, words parted by spaces, such as
 //                       wine64, or qemu-arm -L /usr/arm-linux-gnueabihf;
 //                       unset where they run here as they are
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -26,10 +30,20 @@
 
 namespace testing_support {
 
-// The program named by `variable`, or else the one at `built`.
+// The program named by `variable`, or else the one at `built` (where the
+// build has a program of its own to test).
 inline command under_test(const char* variable, const char* built) {
   const char* chosen = std::getenv(variable);
-  if (chosen == nullptr) return {built};
+#ifdef PROGRAMS_NAMED_BY_ENVIRONMENT
+  if (chosen == nullptr) {
+    std::fprintf(stderr,
+                 "dialogue_test: %s is not set: this build of the dialogue tests serves "
+                 "other builds, and tests only the programs that they name\n",
+                 variable);
+    std::exit(2);
+  }
+#endif
+  if (chosen == nullptr) return {built_file(built)};
   command program;
   const char* launcher = std::getenv("DIALOGUE_LAUNCHER");
   std::istringstream words(launcher == nullptr ? "" : launcher);
@@ -45,7 +59,8 @@ inline const command random_diagonal =
     under_test("RANDOM_DIAGONAL", RANDOM_DIAGONAL_PATH);
 
 // random_diagonal as this build made it, whatever is under test.
-inline const command random_diagonal_built_here = {RANDOM_DIAGONAL_PATH};
+inline const command random_diagonal_built_here = {
+    built_file(RANDOM_DIAGONAL_PATH)};
 
 // Whether the programs under test are others than this build's.
 inline bool testing_programs_from_elsewhere() {
@@ -74,7 +89,8 @@ inline bool testing_sanitized_programs() {
 inline environment_changes preloading_system_fault(const std::string& fault) {
   const char* built_there = std::getenv("SYSTEM_FAULTS");
   if (built_there == nullptr)
-    return {"LD_PRELOAD=" SYSTEM_FAULTS_PATH, "SYSTEM_FAULT=" + fault};
+    return {"LD_PRELOAD=" + built_file(SYSTEM_FAULTS_PATH),
+            "SYSTEM_FAULT=" + fault};
   return {std::string("QEMU_SET_ENV=LD_PRELOAD=") + built_there +
           ",SYSTEM_FAULT=" + fault};
 }
