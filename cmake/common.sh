@@ -29,6 +29,14 @@ debian_release_number() {
   esac
 }
 
+# The suite of recent packages that the release $1 takes some of the
+# tests' packages from (setup.sh says which, and why), or nothing.
+recent_suite_of() {
+  case $1 in
+    bookworm) echo bookworm-backports ;;
+  esac
+}
+
 # The release's $1 (package, version or date), as cmake/release.cmake
 # records it.
 release_fact() {

@@ -40,8 +40,7 @@ release=$(machine_release)
 is_debian_release "$release" ||
   fail "this system is '$(sed -n 's/^PRETTY_NAME=//p' /etc/os-release 2>/dev/null | tr -d '"')'," \
     "not one of the Debian releases this script knows ($debian_releases): nothing was changed"
-recent_suite=""
-[[ $release != bookworm ]] || recent_suite=bookworm-backports
+recent_suite=$(recent_suite_of "$release")
 
 # The builds for this machine need what the Debian package's build needs
 # (debian/control's Build-Depends, with build-essential: apt-get build-dep

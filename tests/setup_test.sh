@@ -4,12 +4,16 @@
 # ("nothing missing"). Each tool that the checks ask is replaced in turn by
 # a stand-in, first on PATH, that says so on standard error and exits 100,
 # as apt does; `setup.sh --missing` must then exit non-zero, with the
-# stand-in's words on its standard error. A tool that the checks do not ask
-# on this release (apt-get's list of suites, on a release with no suite of
-# recent packages) is said to be so.
+# stand-in's words on its standard error. Each tool must be asked, but for
+# apt-get on a release that takes no suite of recent packages: it is asked
+# only for apt's list of suites.
 #   setup_test.sh PROJECT_DIR
 set -u
+script=setup_test
 project=$1
+# shellcheck source=cmake/common.sh
+. "$project/cmake/common.sh"
+release=$(machine_release)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -28,7 +32,12 @@ STAND_IN
   PATH="$stand_ins:$PATH" bash "$project/cmake/setup.sh" --missing \
     >"$stand_ins/out" 2>"$stand_ins/err" </dev/null || status=$?
   if [ ! -e "$stand_ins/asked" ]; then
-    echo "--   $tool: not asked on this release"
+    if [ "$tool" = apt-get ] && [ -z "$(recent_suite_of "$release")" ]; then
+      echo "--   $tool: not asked on $release, which takes no suite of recent packages"
+    else
+      echo "FAIL $tool failing: setup.sh --missing did not ask it" >&2
+      failures=$((failures + 1))
+    fi
   elif [ "$status" -eq 0 ] || ! grep -q "the stand-in for $tool failed" "$stand_ins/err"; then
     echo "FAIL $tool failing: setup.sh --missing exited $status, saying on standard error:" >&2
     cat "$stand_ins/err" >&2
