@@ -459,24 +459,29 @@ TEST(messages, in_the_locale_character_set) {
 // locale's language and character set, as "program: message: reason": the
 // C library's own words, whatever its translation says. A Windows program
 // gives wine's reason, in Windows-1252 whatever the locale. A folder as
-// standard input is read as an empty one by wine.
+// standard input is read as an empty one by wine. lightest_woman, whose
+// input is a folder, reports the survey as far as it went (no one) first.
 TEST(messages, give_the_system_reason) {
   const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(write_only, 0);
   const std::string written = "no se pudo escribir en la salida estándar: ";
   const std::string read = "no se pudo leer la entrada estándar: ";
   const struct {
+    const char* name;          // the program's
     testing_support::standard_input in;
     testing_support::standard_output out;
     int error;                 // errno of the failure
     std::string wine_spanish;  // wine's reason in Spanish, or "" where
                                // wine cannot fail so
   } failures[] = {
-      {testing_support::input::piped{"3\n"}, output::named{"/dev/full"}, ENOSPC,
-       written + "Disco lleno"},
-      {testing_support::input::open_file{write_only}, output::captured{}, EBADF,
-       read + "Descriptor inválido"},
-      {testing_support::input::named{"/"}, output::captured{}, EISDIR, ""},
+      {"random_diagonal", testing_support::input::piped{"3\n"},
+       output::named{"/dev/full"}, ENOSPC, written + "Disco lleno"},
+      {"random_diagonal", testing_support::input::open_file{write_only},
+       output::captured{}, EBADF, read + "Descriptor inválido"},
+      {"random_diagonal", testing_support::input::named{"/"}, output::captured{},
+       EISDIR, ""},
+      {"lightest_woman", testing_support::input::named{"/"}, output::captured{},
+       EISDIR, ""},
   };
   enum class form { utf8, ascii, latin1 };
   const struct {
@@ -493,17 +498,21 @@ TEST(messages, give_the_system_reason) {
   for (const auto& locale : locales) {
     for (const auto& f : failures) {
       if (testing_windows_programs() && f.wine_spanish.empty()) continue;
-      const auto result = run(random_diagonal, f.in,
+      const std::string name = f.name;
+      const bool surveyed = name == "lightest_woman";
+      const auto result = run(surveyed ? lightest_woman : random_diagonal, f.in,
                               {.out = f.out, .environment = locale.environment});
-      std::string expected = "random_diagonal: " +
-                             (f.error == ENOSPC ? written : read) +
+      if (surveyed) {
+        EXPECT_EQ(result.out, day_header(1) + name_question + report("", 999999));
+      }
+      std::string expected = name + ": " + (f.error == ENOSPC ? written : read) +
                              system_reason(f.error) + "\n";
       const bool in_spanish = locale.spanish != nullptr;
       if (testing_windows_programs()) {
         expected = message_as_written(
-            in_spanish ? "random_diagonal: " + f.wine_spanish + "\n" : expected);
+            in_spanish ? name + ": " + f.wine_spanish + "\n" : expected);
       } else if (in_spanish) {
-        std::string message = "random_diagonal: " + (f.error == ENOSPC ? written : read);
+        std::string message = name + ": " + (f.error == ENOSPC ? written : read);
         std::string reason = reason_in_spanish(f.error, locale.spanish);
         // Where the C library's words are English in Spanish too, a program
         // that never asked for the locale's messages would pass.
