@@ -116,14 +116,20 @@ endif()
 
 add_subdirectory(fuzz)
 
-# The set-up's checks of what is missing (cmake/setup.sh), tried with each
-# tool they ask failing in turn: asked for by the `default` preset of the
-# test command, which runs on a machine that the set-up made ready; never
-# by a package build, which has no use for the set-up.
-option(TEST_SETUP "Test cmake/setup.sh's checks with failing tools" OFF)
-if(TEST_SETUP)
+# The project's own scripts, asked for by the `default` preset of the test
+# command, which runs on a machine that the set-up made ready; never by a
+# package build, which has no use for them: the set-up's checks of what is
+# missing (cmake/setup.sh), tried with each tool they ask failing in turn;
+# and the README's first command (cmake/run.sh), with what its programs
+# load.
+option(TEST_SCRIPTS "Test cmake/setup.sh's checks and cmake/run.sh" OFF)
+if(TEST_SCRIPTS)
   add_test(NAME setup.stops_where_a_tool_fails
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/setup_test.sh" "${PROJECT_SOURCE_DIR}")
-  set_tests_properties(setup.stops_where_a_tool_fails PROPERTIES
+  add_test(NAME run.builds_and_starts_programs_that_load_the_c_library_alone
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/first_command_test.sh"
+      "${PROJECT_SOURCE_DIR}" "${CMAKE_READELF}")
+  set_tests_properties(setup.stops_where_a_tool_fails
+    run.builds_and_starts_programs_that_load_the_c_library_alone PROPERTIES
     TIMEOUT 600 LABELS build)
 endif()
