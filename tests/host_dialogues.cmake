@@ -22,11 +22,14 @@ set(HOST_TESTS_COMPILER "c++" CACHE STRING
 set(dialogue_tests_copy "${CMAKE_BINARY_DIR}/dialogue-tests")
 
 # The target host_dialogue_test, which brings the shared build up to date
-# and takes the copy.
+# and takes the copy. That build is a Release build optimized at -O1 only:
+# the tests do the same, and the compilers take much less time over
+# GoogleTest's templates than at -O3 (the dialogue tests' one unit: g++
+# 12, 16 s against 27 s; clang 14, 16 s against 20 s).
 add_custom_target(host_dialogue_test ALL
   COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "-DBUILD_DIR=${HOST_TESTS_DIR}" -DTARGETS=dialogue_test
-    "-DARGUMENTS=-G;${CMAKE_GENERATOR};-DCMAKE_BUILD_TYPE=Release;-DCMAKE_CXX_COMPILER=${HOST_TESTS_COMPILER};-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER};-DUNITY_TESTS=${UNITY_TESTS};-DWARNINGS_AS_ERRORS=${WARNINGS_AS_ERRORS};-DDIALOGUE_TESTS_SHARED=ON"
+    "-DARGUMENTS=-G;${CMAKE_GENERATOR};-DCMAKE_BUILD_TYPE=Release;-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG;-DCMAKE_CXX_COMPILER=${HOST_TESTS_COMPILER};-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER};-DUNITY_TESTS=${UNITY_TESTS};-DWARNINGS_AS_ERRORS=${WARNINGS_AS_ERRORS};-DDIALOGUE_TESTS_SHARED=ON"
     "-DCOPY_DIR=${dialogue_tests_copy}" -DCOPY_LIST=tests/dialogue_test.files
     -P "${CMAKE_CURRENT_SOURCE_DIR}/shared_build.cmake"
   COMMENT "Bringing the dialogue tests for this machine up to date in ${HOST_TESTS_DIR}"
