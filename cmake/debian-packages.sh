@@ -3,7 +3,7 @@
 # without debian/) and its orig tarball, a source package for each Debian
 # release that cmake/common.sh names, and their .deb files, each built,
 # checked and tested in a clean system of that release as Debian builds and
-# tests packages. The README says what each step is and why.
+# tests packages. HACKING.md says what each step checks.
 #   sudo bash cmake/debian-packages.sh [--release R]... [--arch A]...
 #   bash cmake/debian-packages.sh --source-only
 #   bash cmake/debian-packages.sh --mark-release

@@ -5,9 +5,23 @@
 # platforms, and Debian's packaging tools. It takes its steps in turn, each
 # one a check of what is missing and what makes it: --missing lists what
 # the checks find, and the install makes just that, skipping each step that
-# is in place. Beyond installing packages it changes the machine in the
-# ways that the README lists. On a release it does not know, it says so and
-# changes nothing.
+# is in place. Beyond installing Debian's packages, it changes the machine
+# in five ways, each where it is missing:
+#  - dpkg takes the i386 architecture (32-bit wine);
+#  - on Debian 12, apt's sources get bookworm-backports (in
+#    /etc/apt/sources.list.d/backports.sources), for a recent enough
+#    qemu-user and autopkgtest (below);
+#  - the user who builds the Debian packages (the one who called sudo,
+#    else the one who runs it) gets ranges of subordinate user and group
+#    ids, for the namespaces of sbuild and autopkgtest;
+#  - where root builds them and another user's lines come first in
+#    /etc/subuid and /etc/subgid, root's are moved to the top (common.sh
+#    says why);
+#  - only where the kernel cannot run 32-bit programs itself (some virtual
+#    machines), qemu-i386 is registered with binfmt_misc for i386
+#    programs, in the package's name, so that 32-bit wine runs; --missing
+#    can tell this one only once wine32 is installed.
+# On a release it does not know, it says so and changes nothing.
 #   setup.sh [--native]            as root: do what is missing
 #   setup.sh --missing [--native]  as anyone: list what is missing, one line
 #                                  each; exit 1 when anything is
