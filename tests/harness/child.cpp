@@ -35,8 +35,10 @@ namespace {
 using clock = std::chrono::steady_clock;
 
 // The locale that every program starts in, unless its test changes it: a
-// UTF-8 one, as nearly every system has now.
-constexpr const char* locale_by_default = "LC_ALL=C.UTF-8";
+// UTF-8 one, as nearly every system has now, with no LANGUAGE, the
+// caller's list of languages, which the C library's messages follow
+// before the locale's (a Spanish system's may name es).
+const environment_changes locale_by_default = {"LC_ALL=C.UTF-8", "LANGUAGE"};
 
 // Stops the test with a message when a system call fails.
 void check(bool ok, const char* what) {
@@ -631,7 +633,7 @@ run_result run(const command& program, const standard_input& in,
                    {built_file(PEAK_MEMORY_PATH), std::to_string(report)});
   }
 
-  environment_changes changes = {locale_by_default};
+  environment_changes changes = locale_by_default;
   changes.insert(changes.end(), options.environment.begin(),
                  options.environment.end());
   spawn_strings strings(started, changes);
@@ -679,7 +681,7 @@ conversation::conversation(const command& program, bool with_terminal,
                            const conversation_options& how)
     : job_control_(with_terminal && how.job_control) {
   ::signal(SIGPIPE, SIG_IGN);
-  environment_changes changes = {locale_by_default};
+  environment_changes changes = locale_by_default;
   changes.insert(changes.end(), how.environment.begin(), how.environment.end());
   command started = program;
   if (job_control_) started.insert(started.begin(), built_file(JOB_SHELL_PATH));
