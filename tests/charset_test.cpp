@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "charset.h"
 
@@ -64,14 +65,26 @@ TEST(charset, characters_windows_1252_cannot_hold_become_question_marks) {
       {std::u16string_view(u"\xD800\xDC00", 2), "?"},  // the first pair
       {std::u16string_view(u"\xDBFF\xDFFF", 2), "?"},  // the last pair
       {std::u16string_view(u"\xD800", 1), "?"},  // a first half at the end
+      // two second halves, two first halves, a first half before a unit
+      // past the surrogates: a character each
+      {std::u16string_view(u"\xDC00\xDC00", 2), "??"},
+      {std::u16string_view(u"\xD800\xDBFF", 2), "??"},
+      {std::u16string_view(u"\xD800\xE000", 2), "??"},
       // a first half before a unit that is no second half, and units past
       // the surrogates: a character each
       {std::u16string_view(u"\xD800\xE000\uFFFD", 3), "???"},
       {u"\u00A0\u00FF\u20AC", "\xA0\xFF\x80"},     // these it holds
+      // the control characters around its 0x80 to 0x9F, which stand for
+      // others there (0x80 for €, 0x9F for Ÿ): it holds neither
+      {u"\u0080\u009F", "??"},
   };
   for (const auto& c : cases) {
+    // Read from memory that ends where the text does, as a console's read
+    // may, so that a read past its end is seen (in the sanitized build).
+    const std::vector<char16_t> units(c.typed.begin(), c.typed.end());
     std::array<char, 16> bytes{};
-    const std::size_t count = utf16_to_1252(c.typed, bytes.data());
+    const std::size_t count =
+        utf16_to_1252(std::u16string_view(units.data(), units.size()), bytes.data());
     EXPECT_EQ(std::string_view(bytes.data(), count), c.kept);
   }
 }
@@ -82,8 +95,10 @@ TEST(charset, characters_in_utf8) {
     std::string_view bytes;
   } cases[] = {
       {U'A', "A"},
+      {U'\x7F', "\x7F"},          // the last character of one byte
       {U'\u00F1', "\xC3\xB1"},      // ñ
       {U'\u20AC', "\xE2\x82\xAC"},  // €
+      {U'\u201D', "\xE2\x80\x9D"},  // ”, whose last six bits are odd
   };
   for (const auto& c : cases) {
     std::array<char, 3> bytes{};
@@ -107,6 +122,7 @@ TEST(charset, characters_in_plain_ascii) {
       {U'\u00C0', 'A'},   {U'\u00D7', 'x'},    {U'\u00DE', '?'},  // À × Þ
       {U'\u00DF', 's'},   {U'\u00F7', '?'},    {U'\u00FF', 'y'},  // ß ÷ ÿ
       {U'\u20AC', '?'},   {U'\u00A0', '?'},
+      {U'\u0080', '?'},   {U'\u0100', '?'},    // just past ASCII, past ÿ
   };
   for (const auto& c : cases)
     EXPECT_EQ(to_ascii(c.character), c.plain) << std::uint32_t{c.character};

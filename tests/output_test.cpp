@@ -99,16 +99,18 @@ static_assert(!prints<std::size_t> && !prints<std::int64_t>);
 static_assert(!prints<char> && !prints<bool> && !prints<double>);
 static_assert(!prints<std::uint32_t> && !prints<std::int16_t>);
 
-// The program's own texts (Windows-1252) in each form a stream may want;
-// typed text and numbers go out as they are in every form.
+// The program's own texts (Windows-1252) in each form a stream may want,
+// € the longest in UTF-8; typed text and numbers go out as they are in
+// every form.
 TEST(output, own_texts_in_the_form_of_their_stream) {
   const struct {
     console::own_text_form form;
     std::string expected;
   } cases[] = {
-      {console::own_text_form::as_is, "tama\xF1o \xE9 -1 Bego\xC3\xB1" "a"},
-      {console::own_text_form::utf8, "tama\xC3\xB1o \xC3\xA9 -1 Bego\xC3\xB1" "a"},
-      {console::own_text_form::ascii, "tamano e -1 Bego\xC3\xB1" "a"},
+      {console::own_text_form::as_is, "tama\xF1o \xE9\x80 -1 Bego\xC3\xB1" "a"},
+      {console::own_text_form::utf8,
+       "tama\xC3\xB1o \xC3\xA9\xE2\x82\xAC -1 Bego\xC3\xB1" "a"},
+      {console::own_text_form::ascii, "tamano e? -1 Bego\xC3\xB1" "a"},
   };
   for (const auto& c : cases) {
     for (const std::size_t room : rooms) {
@@ -116,7 +118,7 @@ TEST(output, own_texts_in_the_form_of_their_stream) {
       std::vector<char> buffer(room);
       console::output out{.write = write_to_sink, .context = &to,
                           .buffer = buffer, .own_text = c.form};
-      console::print(out, "tama\xF1o \xE9 ", -1, " ",
+      console::print(out, "tama\xF1o \xE9\x80 ", -1, " ",
                      console::typed{"Bego\xC3\xB1" "a"});
       console::flush(out);
       EXPECT_EQ(to.written, c.expected) << room;
