@@ -5,8 +5,9 @@ a time, must fail a test, fail to build, or be listed as harmless.
     python3 tests/mutation/mutate.py                  # every mutant
     python3 tests/mutation/mutate.py --changed-since REV
                                     # those of the lines changed since REV
-    python3 tests/mutation/mutate.py --list [FILE...] # the mutants, not run
+    python3 tests/mutation/mutate.py FILE...          # those of these files
     python3 tests/mutation/mutate.py --only FILE:LINE # those of one line
+    python3 tests/mutation/mutate.py --list ...       # the mutants, not run
 
 The production code is every source of console/, lightest_woman/ and
 random_diagonal/. Its lines for Linux are built by the `mutation` preset
@@ -43,6 +44,7 @@ with the entry that would list it), 2 when it could not run.
 
 import argparse
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -477,7 +479,7 @@ def end_strays(folder):
                 cmdline = f.read().decode(errors="replace")
         except OSError:
             continue
-        if folder in cmdline and "wineserver" not in cmdline:
+        if folder + "/" in cmdline and "wineserver" not in cmdline:
             try:
                 os.kill(int(pid), signal.SIGKILL)
             except OSError:
@@ -494,6 +496,7 @@ class TestProgram:
     def __init__(self, name, argv, exclude=""):
         self.name, self.argv, self.exclude = name, argv, exclude
         self.cases = []
+        self.kills = {}  # case: how many mutants it killed (among its worker's)
 
     def list_cases(self, cwd):
         status, out = run(self.argv + ["--gtest_list_tests"]
@@ -521,7 +524,19 @@ class TestProgram:
         if status is None:
             return f"{self.name}: past its deadline of {cap:.0f} s"
         failed = re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)
-        return f"{self.name}: {failed[0]}" if failed else f"{self.name}: status {status}"
+        if failed:
+            self.kills[failed[0]] = self.kills.get(failed[0], 0) + 1
+            return f"{self.name}: {failed[0]}"
+        return f"{self.name}: status {status}"
+
+    def likely_killers(self, cases):
+        """Of `cases`, those that have killed mutants, most kills first, to
+        be run before the others: faults cluster, and a test that misses a
+        line in its coverage (a program ended by a signal writes no counts)
+        is found early among the rest."""
+        killers = sorted((c for c in cases if self.kills.get(c)),
+                         key=lambda c: -self.kills[c])
+        return killers[:8]
 
 
 class Platform:
@@ -599,12 +614,52 @@ def copy_tree(project, copy):
                 with open(src, "rb") as a, open(dst, "rb") as b:
                     if a.read() == b.read():
                         continue
-            shutil.copy2(src, dst, follow_symlinks=False)
+            # Dated now: a file that a run cut short left mutated is then
+            # newer than what was built from the mutant.
+            shutil.copy(src, dst, follow_symlinks=False)
+
+
+def sources_digest(copy):
+    """A digest of what the copy's builds and tests are made from: every
+    file but its builds, the documents at its top and this tool's."""
+    digest = hashlib.sha256()
+    for root, dirs, names in os.walk(copy):
+        rel = os.path.relpath(root, copy)
+        dirs[:] = sorted(d for d in dirs if not (rel == "." and d == "build")
+                         and not (rel == "tests" and d == "mutation"))
+        for n in sorted(names):
+            if rel == "." and n.endswith(".md"):
+                continue
+            digest.update(os.path.join(rel, n).encode())
+            with open(os.path.join(root, n), "rb") as f:
+                digest.update(f.read())
+    return digest.hexdigest()
 
 
 def coverage_map(copy, platform, files):
     """{(file, line): {program name: [cases]}}: which tests run each line
-    of `files`, each case run alone in a coverage build; and {case: seconds}."""
+    of `files`, each case run alone in a coverage build; and {(program
+    name, case): seconds}. Kept beside the copies for the next run of the
+    same sources."""
+    kept = os.path.join(os.path.dirname(copy), f"coverage-{platform.name}.json")
+    digest = sources_digest(copy)
+    try:
+        with open(kept) as f:
+            saved = json.load(f)
+        if saved["digest"] == digest:
+            return ({(f, l): p for f, l, p in saved["covered"]},
+                    {(p, c): t for p, c, t in saved["seconds"]})
+    except (OSError, ValueError, KeyError):
+        pass
+    covered, seconds = find_coverage(copy, platform, files)
+    with open(kept, "w") as f:
+        json.dump({"digest": digest,
+                   "covered": [[f, l, p] for (f, l), p in covered.items()],
+                   "seconds": [[p, c, t] for (p, c), t in seconds.items()]}, f)
+    return covered, seconds
+
+
+def find_coverage(copy, platform, files):
     build = platform.coverage_build
     configure_and_build(copy, platform.coverage_preset, build, platform.coverage_options)
     platform.start(copy, build)
@@ -663,6 +718,7 @@ class Worker:
         self.platforms = platforms
         self.programs = {}
         self.in_dialogue_tests = set()
+        self.shared_build_mutated = False
 
     def ready(self, project):
         """The copy made and built, every test passed once, the tests'
@@ -682,10 +738,14 @@ class Worker:
             with open(os.path.join(self.copy, p.build, "CMakeCache.txt")) as f:
                 host = re.search(r"^HOST_TESTS_DIR:\w+=(.*)$", f.read(), re.M).group(1)
             status, out = run(["ninja", "-C", host, "-t", "deps"], self.copy, 120)
+            of_the_tests = False
             for line in out.splitlines():
+                if not line.startswith(" "):
+                    of_the_tests = "/dialogue_test.dir/" in line
+                    continue
                 path = os.path.relpath(os.path.realpath(os.path.join(host, line.strip())),
                                        os.path.realpath(self.copy))
-                if path.startswith(PRODUCTION_DIRS):
+                if of_the_tests and path.startswith(PRODUCTION_DIRS):
                     self.in_dialogue_tests.add(path)
 
     def finish(self):
@@ -704,6 +764,8 @@ class Worker:
     def build(self, platform, targets):
         """None where it builds; else why not: a test program that fails
         as its tests are listed, at the end of its build, is killed."""
+        if "all" in targets or "host_dialogue_test" in targets:
+            self.shared_build_mutated = True
         status, out = run(["cmake", "--build", platform.build, "--target", *targets],
                           self.copy, 900)
         if status == 0:
@@ -722,12 +784,18 @@ class Worker:
         lines[m["line"] - 1] = m["new"]
         with open(path, "w", encoding="latin-1", newline="") as f:
             f.write("\n".join(lines))
+        self.shared_build_mutated = False
         try:
             return self.verdict(platform, m, covered, seconds)
         finally:
             with open(path, "w", encoding="latin-1", newline="") as f:
                 f.write(original)
             end_strays(self.copy)
+            # The shared build of the dialogue tests made again without the
+            # mutant: its own programs are those that a test compares the
+            # programs under test with.
+            if self.shared_build_mutated:
+                self.build(platform, ["host_dialogue_test"])
 
     def verdict(self, platform, m, covered, seconds):
         run_already = {}
@@ -743,11 +811,15 @@ class Worker:
             failed = self.build(platform, self.targets(m, program.name))
             if failed:
                 return failed
-            cap = 30 + 5 * sum(seconds.get((program.name, c), 1) for c in cases)
-            failed = program.run_cases(self.copy, cases, cap)
-            end_strays(self.copy)
-            if failed:
-                return ("killed", failed)
+            likely = program.likely_killers(cases)
+            for group in (likely, [c for c in cases if c not in likely]):
+                if not group:
+                    continue
+                cap = 30 + 5 * sum(seconds.get((program.name, c), 1) for c in group)
+                failed = program.run_cases(self.copy, group, cap)
+                end_strays(self.copy)
+                if failed:
+                    return ("killed", failed)
             run_already[program.name] = set(cases)
         # Then every test of the build.
         failed = self.build(platform, ["all"])
@@ -755,11 +827,15 @@ class Worker:
             return failed
         for program in self.programs[platform.name]:
             cases = [c for c in program.cases if c not in run_already.get(program.name, ())]
-            cap = 60 + 5 * sum(seconds.get((program.name, c), 1) for c in cases)
-            failed = program.run_cases(self.copy, cases, cap) if cases else None
-            end_strays(self.copy)
-            if failed:
-                return ("killed", failed)
+            likely = program.likely_killers(cases)
+            for group in (likely, [c for c in cases if c not in likely]):
+                if not group:
+                    continue
+                cap = 60 + 5 * sum(seconds.get((program.name, c), 1) for c in group)
+                failed = program.run_cases(self.copy, group, cap)
+                end_strays(self.copy)
+                if failed:
+                    return ("killed", f"{failed}, which does not run the line")
         # And the tests of the build that are no GoogleTest case (what
         # ships, memcheck where the build is not sanitized), as ctest runs
         # them.
@@ -777,7 +853,7 @@ class Worker:
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("files", nargs="*", help="with --list: these files only")
+    ap.add_argument("files", nargs="*", help="only the mutants of these files")
     ap.add_argument("--changed-since", metavar="REV",
                     help="only the mutants of lines changed since the commit REV")
     ap.add_argument("--only", metavar="FILE:LINE", action="append",
@@ -790,7 +866,9 @@ def main():
     files = production_files(PROJECT)
     mutants = [m for f in files for m in mutants_of_file(PROJECT, f)]
     harmless = read_harmless(PROJECT)
-    whole = not args.changed_since and not args.only
+    whole = not args.changed_since and not args.only and not args.files
+    if args.files:
+        mutants = [m for m in mutants if m["file"] in args.files]
     if args.changed_since:
         changed = changed_lines(PROJECT, args.changed_since)
         mutants = [m for m in mutants if m["line"] in changed.get(m["file"], ())]
@@ -801,10 +879,9 @@ def main():
         mutants = [m for m in mutants if (m["file"], str(m["line"])) in wanted]
     if args.list:
         for m in mutants:
-            if not args.files or m["file"] in args.files:
-                listed = " (listed harmless)" if key_of(m) in harmless else ""
-                say(f"{m['file']}:{m['line']} {m['platform']} {m['op']} {m['desc']}{listed}")
-                say(f"      {m['new'].strip()}")
+            listed = " (listed harmless)" if key_of(m) in harmless else ""
+            say(f"{m['file']}:{m['line']} {m['platform']} {m['op']} {m['desc']}{listed}")
+            say(f"      {m['new'].strip()}")
         say(f"# {len(mutants)} mutants")
         return 0
 
@@ -833,12 +910,10 @@ def main():
         # Which tests run each line takes minutes to find: for a few
         # mutants, every test of each takes less.
         t = time.time()
-        covered, seconds = {}, {}
+        covered = {p.name: ({}, {}) for p in platforms}
         if len(to_run) >= FEW_MUTANTS:
             for p in platforms:
-                c, s = coverage_map(workers[0].copy, p, set(files))
-                covered.update(c)
-                seconds.update(s)
+                covered[p.name] = coverage_map(workers[0].copy, p, set(files))
             say(f"# the lines each test runs, found ({time.time() - t:.0f} s)")
 
         counts = {"killed": 0, "stillborn": 0, "survived": 0}
@@ -854,7 +929,7 @@ def main():
                         return
                     n, m = queue.pop(0)
                 t1 = time.time()
-                verdict, by = worker.test(m, covered, seconds)
+                verdict, by = worker.test(m, *covered[m["platform"]])
                 with lock:
                     counts[verdict] += 1
                     if verdict == "survived":
