@@ -307,18 +307,28 @@ TEST(terminal, a_pause_that_the_terminal_fails_leaves_it_as_it_was) {
 // A refused answer is reported on a line of its own, the same whether
 // Enter ended it (the echoed Enter already ended the terminal's line, so no
 // empty line comes before the message) or Ctrl-D did (the line is still
-// open after the echoed answer, and the message ends it first).
+// open after the echoed answer, and the message ends it first); and so is
+// input that ends after an Enter alone, a read of one byte.
 TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
-  for (const char* typed : {"abc\n", "abc\x04"}) {
+  const std::string ran_out_in_utf8 =
+      "random_diagonal: la entrada termin\xC3\xB3 sin un tama\xC3\xB1o de matriz\n";
+  const struct {
+    const char* typed;
+    std::string shown;
+  } cases[] = {
+      {"abc\n", "abc\r\n" + with_crlf(size_refused_in_utf8)},
+      {"abc\x04", "abc\r\n" + with_crlf(size_refused_in_utf8)},
+      {"\n\x04", "\r\n" + with_crlf(ran_out_in_utf8)},
+  };
+  for (const auto& c : cases) {
     conversation diagonal(random_diagonal, true);
     ASSERT_TRUE(diagonal.expect(size_question_in_utf8));
-    diagonal.send(typed);
+    diagonal.send(c.typed);
     EXPECT_EQ(diagonal.wait(), 1);
-    EXPECT_EQ(diagonal.seen,
-              size_question_in_utf8 + "abc\r\n" + with_crlf(size_refused_in_utf8))
-        << "typed " << ::testing::PrintToString(typed);
+    EXPECT_EQ(diagonal.seen, size_question_in_utf8 + c.shown)
+        << "typed " << ::testing::PrintToString(c.typed);
   }
 }
 

@@ -11,11 +11,14 @@ a time, must fail a test, fail to build, or be listed as harmless.
 
 The production code is every source of console/, lightest_woman/ and
 random_diagonal/. Its lines for Linux are built by the `mutation` preset
-(g++ at -O0, quick to rebuild); platform-win32.cpp, and what `#ifdef
-_WIN32` keeps for Windows, by `windows-x64`, its tests under wine64.
-Nothing in the project changes: each of --jobs workers builds and tests
-mutants in a copy of its own (build/mutation-run/copy-N), a line at a time
-replaced and put back.
+(sanitize's build at -O0, quick to rebuild); platform-win32.cpp, and what
+`#ifdef _WIN32` keeps for Windows, by `windows-x64`, its tests under
+wine64. A line that both build (outside `#ifdef _WIN32` and the files
+named for one system) is built for Linux first and, where it survives the
+tests there, for Windows: a test of either kills it. Nothing in the
+project changes: each of --jobs workers builds and tests mutants in a copy
+of its own (build/mutation-run/copy-N), a line at a time replaced and put
+back.
 
 Each mutant runs first the tests that run its line, found once for the
 unmodified code from the coverage of each test alone (gcov); the dialogue
@@ -109,9 +112,10 @@ def mask_lines(lines):
 
 def windows_lines(lines):
     """Indexes of lines inside an `#ifdef _WIN32` branch (or the #else of an
-    `#ifndef _WIN32`), directives included."""
-    skip = set()
-    stack = []  # per open #if: is its current branch Windows-only?
+    `#ifndef _WIN32`), directives included; and of those in the other
+    branch, for every other system."""
+    skip, others = set(), set()
+    stack = []  # per open #if: is it on _WIN32, is its current branch Windows'?
     for idx, line in enumerate(lines):
         s = line.strip()
         d = re.match(r"#\s*(\w+)\s*(.*)", s)
@@ -134,7 +138,9 @@ def windows_lines(lines):
             continue
         if any(t[1] for t in stack):
             skip.add(idx)
-    return skip
+        elif any(t[0] for t in stack):
+            others.add(idx)
+    return skip, others
 
 
 # ---------------------------------------------------------------- operators
@@ -338,7 +344,19 @@ def mutants_of_line(lines, masked, idx, skip):
 # Kinds of mutant that no test could kill, because no behaviour can differ:
 # each a test on the line's code, with its reason. Mutants of such lines
 # are not made.
-EQUIVALENT = []
+EQUIVALENT = [
+    # The console layer's buffers (console.cpp): how much is read or
+    # written at once. The reads behave as if input came one line at a
+    # time, and output goes out whole, in order, before any message,
+    # whatever the buffers' size: the unit tests vary it from the least the
+    # static_asserts there allow up to the programs' own. A size one more
+    # or one less only moves where a read or a write is split.
+    (lambda code: re.fullmatch(r"std::array<char, \d+> \w+_room;", code) is not None,
+     "a buffer's size"),
+    # A check at compile time generates no code: a mutant of it that still
+    # builds is the same program.
+    (lambda code: code.startswith("static_assert("), "a static_assert"),
+]
 
 
 def equivalent(code):
@@ -357,13 +375,15 @@ def production_files(project):
 
 def mutants_of_file(project, path):
     """Every mutant of the file: dicts with file, line (from 1), the
-    line's text, op, desc, the mutated line, and the platform that builds
-    it ("linux" or "windows")."""
+    line's text, op, desc, the mutated line, and the platforms that build
+    it ("linux", "windows")."""
     with open(os.path.join(project, path), encoding="latin-1") as f:
         lines = f.read().split("\n")
     masked = mask_lines(lines)
-    windows = windows_lines(lines)
+    windows, not_windows = windows_lines(lines)
+    # A file named for one system is built for that one alone.
     whole_windows = "win32" in os.path.basename(path)
+    posix_only = "posix" in os.path.basename(path)
     result, seen = [], set()
     for idx, line in enumerate(lines):
         code = masked[idx].replace("\0", "").strip()
@@ -379,7 +399,11 @@ def mutants_of_file(project, path):
             result.append({
                 "file": path, "line": idx + 1, "text": line, "op": op,
                 "desc": desc, "new": new,
-                "platform": "windows" if whole_windows or idx in windows else "linux"})
+                # Where it is built: the first platform decides whether it
+                # builds; a test on any kills it.
+                "platforms": (["windows"] if whole_windows or idx in windows
+                              else ["linux"] if posix_only or idx in not_windows
+                              else ["linux", "windows"])})
     return result
 
 
@@ -774,9 +798,10 @@ class Worker:
             return ("killed", "a test program fails as its tests are listed")
         return ("stillborn", "does not build")
 
-    def test(self, m, covered, seconds):
-        """The verdict on mutant `m`: (verdict, what decided it)."""
-        platform = PLATFORMS[m["platform"]]
+    def test(self, m, covered):
+        """The verdict on mutant `m`: (verdict, what decided it): that of
+        the first platform that builds it, unless it survives there and
+        a test on another kills it."""
         path = os.path.join(self.copy, m["file"])
         with open(path, encoding="latin-1", newline="") as f:
             original = f.read()
@@ -786,7 +811,15 @@ class Worker:
             f.write("\n".join(lines))
         self.shared_build_mutated = False
         try:
-            return self.verdict(platform, m, covered, seconds)
+            first = m["platforms"][0]
+            verdict = self.verdict(PLATFORMS[first], m, *covered[first])
+            for other in m["platforms"][1:]:
+                if verdict[0] != "survived":
+                    break
+                found = self.verdict(PLATFORMS[other], m, *covered[other])
+                if found[0] == "killed":
+                    verdict = ("killed", f"{other}: {found[1]}")
+            return verdict
         finally:
             with open(path, "w", encoding="latin-1", newline="") as f:
                 f.write(original)
@@ -795,7 +828,23 @@ class Worker:
             # mutant: its own programs are those that a test compares the
             # programs under test with.
             if self.shared_build_mutated:
-                self.build(platform, ["host_dialogue_test"])
+                for name in m["platforms"]:
+                    self.build(PLATFORMS[name], ["host_dialogue_test"])
+
+    def run_likely_killers_first(self, program, cases, seconds):
+        """Runs `cases` of `program`, those that have killed most mutants
+        first; None where all pass, else which failed. Each run has a
+        deadline far past its cases' time in the coverage build."""
+        likely = program.likely_killers(cases)
+        for group in (likely, [c for c in cases if c not in likely]):
+            if not group:
+                continue
+            cap = 60 + 5 * sum(seconds.get((program.name, c), 1) for c in group)
+            failed = program.run_cases(self.copy, group, cap)
+            end_strays(self.copy)
+            if failed:
+                return failed
+        return None
 
     def verdict(self, platform, m, covered, seconds):
         run_already = {}
@@ -811,15 +860,9 @@ class Worker:
             failed = self.build(platform, self.targets(m, program.name))
             if failed:
                 return failed
-            likely = program.likely_killers(cases)
-            for group in (likely, [c for c in cases if c not in likely]):
-                if not group:
-                    continue
-                cap = 30 + 5 * sum(seconds.get((program.name, c), 1) for c in group)
-                failed = program.run_cases(self.copy, group, cap)
-                end_strays(self.copy)
-                if failed:
-                    return ("killed", failed)
+            failed = self.run_likely_killers_first(program, cases, seconds)
+            if failed:
+                return ("killed", failed)
             run_already[program.name] = set(cases)
         # Then every test of the build.
         failed = self.build(platform, ["all"])
@@ -827,15 +870,10 @@ class Worker:
             return failed
         for program in self.programs[platform.name]:
             cases = [c for c in program.cases if c not in run_already.get(program.name, ())]
-            likely = program.likely_killers(cases)
-            for group in (likely, [c for c in cases if c not in likely]):
-                if not group:
-                    continue
-                cap = 60 + 5 * sum(seconds.get((program.name, c), 1) for c in group)
-                failed = program.run_cases(self.copy, group, cap)
-                end_strays(self.copy)
-                if failed:
-                    return ("killed", f"{failed}, which does not run the line")
+            failed = self.run_likely_killers_first(program, cases, seconds)
+            if failed:
+                return ("killed", f"{failed}, which does not run the line" if covered
+                        else failed)
         # And the tests of the build that are no GoogleTest case (what
         # ships, memcheck where the build is not sanitized), as ctest runs
         # them.
@@ -880,7 +918,7 @@ def main():
     if args.list:
         for m in mutants:
             listed = " (listed harmless)" if key_of(m) in harmless else ""
-            say(f"{m['file']}:{m['line']} {m['platform']} {m['op']} {m['desc']}{listed}")
+            say(f"{m['file']}:{m['line']} {'+'.join(m['platforms'])} {m['op']} {m['desc']}{listed}")
             say(f"      {m['new'].strip()}")
         say(f"# {len(mutants)} mutants")
         return 0
@@ -899,7 +937,7 @@ def main():
         return 0
 
     platforms = [PLATFORMS[p] for p in ("linux", "windows")
-                 if any(m["platform"] == p for m in to_run)]
+                 if any(p in m["platforms"] for m in to_run)]
     jobs = max(1, min(args.jobs, len(to_run)))
     workers = [Worker(PROJECT, n + 1, platforms) for n in range(jobs)]
     try:
@@ -929,7 +967,7 @@ def main():
                         return
                     n, m = queue.pop(0)
                 t1 = time.time()
-                verdict, by = worker.test(m, *covered[m["platform"]])
+                verdict, by = worker.test(m, covered)
                 with lock:
                     counts[verdict] += 1
                     if verdict == "survived":
