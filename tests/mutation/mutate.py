@@ -57,6 +57,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 PROJECT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PRODUCTION_DIRS = ("console", "lightest_woman", "random_diagonal")
@@ -828,8 +829,7 @@ class Worker:
             # mutant: its own programs are those that a test compares the
             # programs under test with.
             if self.shared_build_mutated:
-                for name in m["platforms"]:
-                    self.build(PLATFORMS[name], ["host_dialogue_test"])
+                self.build(PLATFORMS[m["platforms"][0]], ["host_dialogue_test"])
 
     def run_likely_killers_first(self, program, cases, seconds):
         """Runs `cases` of `program`, those that have killed most mutants
@@ -998,4 +998,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except Exception:  # a tool or a file missing: the run could not be made
+        traceback.print_exc()
+        sys.exit(2)
