@@ -66,6 +66,10 @@ WORK = "build/mutation-run"
 # Below this many mutants to run, each runs every test of its build at
 # once, without first finding which tests run its line (coverage_map).
 FEW_MUTANTS = 20
+# A case that took this many seconds in the coverage build runs after the
+# others of its program (the random surveys take 15 s there, 27 s at -O0
+# under the sanitizers), so that a quicker case may kill the mutant first.
+SLOW_CASE = 0.5
 
 # ---------------------------------------------------------------- lexing
 
@@ -833,10 +837,14 @@ class Worker:
 
     def run_likely_killers_first(self, program, cases, seconds):
         """Runs `cases` of `program`, those that have killed most mutants
-        first; None where all pass, else which failed. Each run has a
-        deadline far past its cases' time in the coverage build."""
+        first, the slow ones last; None where all pass, else which failed.
+        Each run has a deadline far past its cases' time in the coverage
+        build."""
         likely = program.likely_killers(cases)
-        for group in (likely, [c for c in cases if c not in likely]):
+        rest = [c for c in cases if c not in likely]
+        slow = [c for c in rest if seconds.get((program.name, c), 0) >= SLOW_CASE]
+        quick = [c for c in rest if c not in slow]
+        for group in (likely, quick, slow):
             if not group:
                 continue
             cap = 60 + 5 * sum(seconds.get((program.name, c), 1) for c in group)
@@ -848,13 +856,16 @@ class Worker:
 
     def verdict(self, platform, m, covered, seconds):
         run_already = {}
-        # First the tests that run the line: the dialogue tests first,
-        # whose programs rebuild fastest, unless the dialogue tests compile
-        # the line themselves.
+        # First the tests that run the line: those of the program whose
+        # cases take least time first (each program rebuilds in about a
+        # second), and the dialogue tests last where they compile the line
+        # themselves, their shared build rebuilt twice.
+        of_line = covered.get((m["file"], m["line"]), {})
         programs = sorted(self.programs[platform.name], key=lambda p: (
-            p.name == "dialogue_test" and m["file"] in self.in_dialogue_tests))
+            p.name == "dialogue_test" and m["file"] in self.in_dialogue_tests,
+            sum(seconds.get((p.name, c), 1) for c in of_line.get(p.name, []))))
         for program in programs:
-            cases = covered.get((m["file"], m["line"]), {}).get(program.name, [])
+            cases = of_line.get(program.name, [])
             if not cases:
                 continue
             failed = self.build(platform, self.targets(m, program.name))
