@@ -235,10 +235,8 @@ void complain_input_ran_out(const char* message) {
 int end(int status) {
   flush(standard_output);
   // The shell's prompt that follows starts on a line of its own.
-  if (platform::prompt_follows_on_the_same_line && line_left_open) {
-    const std::array<char, 1> line_feed{'\n'};
-    write_to_standard_output(nullptr, line_feed.data(), 1);
-  }
+  if (platform::prompt_follows_on_the_same_line && line_left_open)
+    write_to_standard_output(nullptr, "\n", 1);
   return status;
 }
 
