@@ -308,7 +308,8 @@ TEST(terminal, a_pause_that_the_terminal_fails_leaves_it_as_it_was) {
 // Enter ended it (the echoed Enter already ended the terminal's line, so no
 // empty line comes before the message) or Ctrl-D did (the line is still
 // open after the echoed answer, and the message ends it first); and so is
-// input that ends after an Enter alone, a read of one byte.
+// input that ends after an Enter alone, a read of one byte. A sign alone is
+// refused as soon as its Enter is typed, not once more is.
 TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
@@ -321,6 +322,7 @@ TEST(terminal, a_refused_answer_is_reported_on_the_next_line) {
       {"abc\n", "abc\r\n" + with_crlf(size_refused_in_utf8)},
       {"abc\x04", "abc\r\n" + with_crlf(size_refused_in_utf8)},
       {"\n\x04", "\r\n" + with_crlf(ran_out_in_utf8)},
+      {"-\n", "-\r\n" + with_crlf(size_refused_in_utf8)},
   };
   for (const auto& c : cases) {
     conversation diagonal(random_diagonal, true);

@@ -133,6 +133,7 @@ const read_case read_cases[] = {
      "\xE2\x82\xAC\n", "S", "[]"},
     {"a line into no field is read, and kept nowhere", "abc\nde", "NNN",
      "[] [] $"},
+    {"so is a last line of a NUL alone", std::string("\0", 1), "NN", "[] $"},
     {"continuation bytes with no lead stay", "abcdef\x80\xBF\x80\n", "L",
      "[abcdef\x80\xBF]"},
     {"where each byte is a character, a cut keeps every byte that fits",
@@ -148,6 +149,8 @@ const read_case read_cases[] = {
      "[0123456789abcdef] [0123456789abcdef]"},
     {"empty lines are empty answers", "\n\nx", "LLLL", "[] [] [x] $"},
     {"a last line without a line feed counts", "abc", "LL", "[abc] $"},
+    {"and loses a CR at its end, as a line does", "abc\r", "L", "[abc]"},
+    {"and a character cut short", "abcdefg\xC3\xB1", "L", "[abcdefg]"},
     {"NUL ends the text, not the line", std::string("a\0b\nc\n", 6), "LL",
      "[a] [c]"},
     {"a word: only its start is kept, all of it consumed",
@@ -189,6 +192,8 @@ const read_case read_cases[] = {
      "IDI", "=12 =34"},
     {"a second discard after a lone line feed drops nothing", "12\n34\n",
      "IDDI", "=12 =34"},
+    {"discard drops a last line feed that comes alone", "12 34\n", "IDL",
+     "=12 $"},
     {"discard leaves a line consumed whole alone", "a\nb\n", "LDL",
      "[a] [b]"},
     {"discard before anything was taken in", "x\n", "DL", "[x]"},
@@ -204,6 +209,7 @@ const read_case read_cases[] = {
      "[005] =0 $"},
     {"a signed zero likewise", "-005\n-0", "LII", "[-005] =0 $"},
     {"the end, mid-discard", "ab", "WDL", "<a> $"},
+    {"a word at the very end is consumed whole", "ab", "WW", "<a> $"},
 };
 
 class reads : public ::testing::TestWithParam<read_case> {};
