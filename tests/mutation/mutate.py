@@ -838,8 +838,10 @@ class Worker:
     def run_likely_killers_first(self, program, cases, seconds):
         """Runs `cases` of `program`, those that have killed most mutants
         first, the slow ones last; None where all pass, else which failed.
-        Each run has a deadline far past its cases' time in the coverage
-        build."""
+        Each run has a deadline of 15 s and five times its cases' time in
+        the coverage build (their time here is under twice that, the
+        random surveys' 27 s to 15 s), yet a mutant that loops for ever
+        ends in seconds, not minutes."""
         likely = program.likely_killers(cases)
         rest = [c for c in cases if c not in likely]
         slow = [c for c in rest if seconds.get((program.name, c), 0) >= SLOW_CASE]
@@ -847,7 +849,7 @@ class Worker:
         for group in (likely, quick, slow):
             if not group:
                 continue
-            cap = 60 + 5 * sum(seconds.get((program.name, c), 1) for c in group)
+            cap = 15 + 5 * sum(seconds.get((program.name, c), 1) for c in group)
             failed = program.run_cases(self.copy, group, cap)
             end_strays(self.copy)
             if failed:
