@@ -21,9 +21,10 @@ of its own (build/mutation-run/copy-N), a line at a time replaced and put
 back.
 
 Each mutant runs first the tests that run its line, found once for the
-unmodified code from the coverage of each test alone (gcov); the dialogue
-tests before the unit tests, whose programs are slower to rebuild. A
-mutant that every one of those lets pass, or whose line no test runs,
+unmodified code from the coverage of each test alone (gcov): the test
+program whose cases of the line took least time first, and within it the
+cases that have killed most mutants first, those of SLOW_CASE seconds or
+more last. A mutant that every one of those lets pass, or whose line no test runs,
 then goes through every test of its build (`ctest`); so does each mutant
 where fewer than FEW_MUTANTS are to run. Verdicts:
 
