@@ -839,7 +839,7 @@ class Worker:
     def run_likely_killers_first(self, program, cases, seconds):
         """Runs `cases` of `program`, those that have killed most mutants
         first, the slow ones last; None where all pass, else which failed.
-        Each run has a deadline of 15 s and five times its cases' time in
+        Each run has a deadline of 5 s and four times its cases' time in
         the coverage build (their time here is under twice that, the
         random surveys' 27 s to 15 s), yet a mutant that loops for ever
         ends in seconds, not minutes."""
@@ -850,7 +850,7 @@ class Worker:
         for group in (likely, quick, slow):
             if not group:
                 continue
-            cap = 15 + 5 * sum(seconds.get((program.name, c), 1) for c in group)
+            cap = 5 + 4 * sum(seconds.get((program.name, c), 1) for c in group)
             failed = program.run_cases(self.copy, group, cap)
             end_strays(self.copy)
             if failed:
