@@ -43,7 +43,7 @@ bool named_in_utf8() {
     return (length == 5 && std::strncmp(dot + 1, "UTF-8", 5) == 0) ||
            (length == 4 && std::strncmp(dot + 1, "utf8", 4) == 0);
   }
-  return false;
+  return false;  // not reached: one of them names the locale
 }
 
 // How the programs' own texts go out in the character set of the user's

@@ -918,6 +918,20 @@ def main():
     files = production_files(PROJECT)
     mutants = [m for f in files for m in mutants_of_file(PROJECT, f)]
     harmless = read_harmless(PROJECT)
+    # An entry names one mutant: where the same text stands on two lines of
+    # a file, a reason for one would skip the other too, unseen. Every
+    # mutant is asked, not only those that this run takes.
+    named = {}
+    for m in mutants:
+        if key_of(m) in harmless:
+            named.setdefault(key_of(m), []).append(m["line"])
+    ambiguous = {k: lines for k, lines in named.items() if len(lines) > 1}
+    for key, lines in sorted(ambiguous.items()):
+        say(f"entry in {HARMLESS} names the mutants of lines "
+            f"{', '.join(map(str, lines))}, not one: {key[0]}: {key[1]!r} "
+            f"({key[2]}: {key[3]!r}); a comment on the line can tell them apart")
+    if ambiguous:
+        return 2
     whole = not args.changed_since and not args.only and not args.files
     if args.files:
         mutants = [m for m in mutants if m["file"] in args.files]
