@@ -400,8 +400,9 @@ TEST(random_diagonal, answers_each_size) {
 
 
 // Each message in the character set of the user's locale, through a pipe
-// as on a terminal: UTF-8; plain ASCII letters in the C locale; ISO-8859-1's
-// own bytes. A Windows build writes
+// as on a terminal: UTF-8; plain ASCII letters in the C locale; the own
+// bytes of ISO-8859-1 and CP1252, which hold these letters at the same
+// places. A Windows build writes
 // Windows-1252 to a pipe in any locale.
 TEST(messages, in_the_locale_character_set) {
   const struct {
@@ -431,11 +432,14 @@ TEST(messages, in_the_locale_character_set) {
       {{"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"}, form::utf8},
       {{"LC_ALL=C"}, form::ascii},
       // Locales this system lacks: a name that says UTF-8 is taken at its
-      // word.
+      // word; one that names another character set, or none, is ASCII.
       {{"LC_ALL=xx_XX.UTF-8"}, form::utf8},
       {{"LC_ALL=xx_XX.utf8@euro"}, form::utf8},
       {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX"}, form::ascii},
+      {{"LC_ALL=xx_XX.UTF-7"}, form::ascii},
+      {{"LC_ALL=xx_XX.utf7"}, form::ascii},
       {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1},
+      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.CP1252"}, form::latin1},
   };
   for (const auto& locale : locales) {
     for (const auto& m : messages) {

@@ -41,11 +41,11 @@ else()
 
   # The Spanish locales that the dialogue tests name (LOCPATH), made by the
   # build with the C library's localedef, so that every test finds them
-  # ready: es_ES in UTF-8 and in ISO-8859-1. localedef may warn, and say so
+  # ready: es_ES in UTF-8, ISO-8859-1 and CP1252. localedef may warn, and say so
   # in its status, yet make the locale: what counts is that it is there.
   set(spanish_locales "${CMAKE_CURRENT_BINARY_DIR}/locales")
   set(made_locales "")
-  foreach(charset UTF-8 ISO-8859-1)
+  foreach(charset UTF-8 ISO-8859-1 CP1252)
     set(locale "${spanish_locales}/es_ES.${charset}")
     add_custom_command(OUTPUT "${locale}/LC_CTYPE"
       # localedef makes the locale's folder, not the one it is in; Ninja
