@@ -48,7 +48,8 @@ namespace {
      one left non-blocking */                                               \
   fault(key_not_ready_at_first)                                             \
   /* every write of standard output writes no byte and reports none, as a  \
-     file system's may */                                                   \
+     file system's may, with errno left as an interrupted call left it     \
+     (EINTR) */                                                             \
   fault(write_writes_nothing)                                               \
   /* the first read of standard input finds it not ready (EAGAIN, as a     \
      stream left non-blocking), and poll fails with ENOMEM, as when the    \
@@ -150,7 +151,10 @@ extern "C" ssize_t read(int fd, void* into, size_t room) {
 
 extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
   static const auto call = real<ssize_t (*)(int, const void*, size_t)>("write");
-  if (fd == 1 && the_fault() == fault::write_writes_nothing) return 0;
+  if (fd == 1 && the_fault() == fault::write_writes_nothing) {
+    errno = EINTR;
+    return 0;
+  }
   return call(fd, bytes, count);
 }
 
