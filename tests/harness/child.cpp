@@ -701,10 +701,11 @@ conversation::conversation(const command& program, bool with_terminal,
     program_side = descriptor(ends[1]);
     fcntl(master.get(), F_SETFD, FD_CLOEXEC);
     fcntl(program_side.get(), F_SETFD, FD_CLOEXEC);
-    if (how.raw) {
+    if (how.raw || how.min_and_time_zero) {
       termios settings{};
       tcgetattr(program_side.get(), &settings);
-      cfmakeraw(&settings);
+      if (how.raw) cfmakeraw(&settings);
+      if (how.min_and_time_zero) settings.c_cc[VMIN] = settings.c_cc[VTIME] = 0;
       tcsetattr(program_side.get(), TCSANOW, &settings);
     }
     // A session of its own, whose controlling terminal this one becomes

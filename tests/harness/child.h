@@ -126,6 +126,11 @@ struct conversation_options {
                      // reads into anything else (no CR added to LF, no
                      // line editing, no echo), as one that drives the
                      // terminal itself wants
+  bool min_and_time_zero = false;  // the terminal's MIN and TIME left at 0
+                                   // (`stty min 0 time 0`), as a program
+                                   // may leave them: a read without line
+                                   // editing then returns at once, key or
+                                   // no key
   bool job_control = false;  // on a terminal, started as a shell with job
                              // control starts it: Ctrl-Z stops it, and
                              // `continue_job` is the shell's fg
