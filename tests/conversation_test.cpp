@@ -119,19 +119,26 @@ TEST(conversation, each_question_is_seen_before_its_answer_on_a_pipe) {
             as_written(size_question).size() + 2 * as_written("\n\nD1=99").size());
 }
 
-// Also on a terminal whose MIN and TIME another program left at 0.
 TEST(terminal, the_pause_takes_one_key_unechoed_and_restores_the_terminal) {
   SKIP_UNLESS_SLEEPS_ARE_VISIBLE();
   SKIP_FOR_WINDOWS_PROGRAMS(posix_terminal);
-  for (const bool min_and_time_zero : {false, true}) {
+  const struct {
+    const char* key;  // no Enter
+    bool min_and_time_zero;
+  } cases[] = {
+      {"x", false},
+      {"x", true},        // on a terminal that another program left so
+      {"\x1b[A", false},  // a key that sends several bytes: up
+  };
+  for (const auto& c : cases) {
     conversation program(lightest_woman, true,
-                         {.min_and_time_zero = min_and_time_zero});
+                         {.min_and_time_zero = c.min_and_time_zero});
     const unsigned long before = program.terminal_flags();
     answer_a_survey(program);
     ASSERT_TRUE(program.expect(survey_end()));  // and waits for a key
     EXPECT_TRUE(program.running()) << "the pause did not wait";
     EXPECT_EQ(program.terminal_flags() & (ICANON | ECHO), 0U);
-    program.send("x");  // no Enter
+    program.send(c.key);
     EXPECT_EQ(program.wait(), 0);
     EXPECT_TRUE(ends_with(program.seen, pause_prompt + "\r\n"));
     EXPECT_EQ(program.terminal_flags(), before);
