@@ -41,10 +41,12 @@ struct streams {
 
   // Output: at most so much is taken by each call; where `refused` is
   // set, the calls take nothing, failing with these codes (all 0: taking
-  // nothing, yet succeeding, the codes left as they were).
+  // nothing, yet succeeding, the codes left as they were; or, where
+  // `console_fails_without_code` is set, the console's failing with 0).
   std::size_t taken_at_once = 1 << 20;
   bool refused = false;
   DWORD console_write_error = 0;
+  bool console_fails_without_code = false;
   int write_errno = 0;
   unsigned long write_doserrno = 0;
 
@@ -91,7 +93,8 @@ BOOL WINAPI write_console(HANDLE handle, const VOID* units, DWORD count,
                           LPDWORD written, LPVOID /*reserved*/) {
   *written = 0;
   if (world->refused) {
-    if (world->console_write_error == 0) return TRUE;
+    if (world->console_write_error == 0 && !world->console_fails_without_code)
+      return TRUE;
     SetLastError(world->console_write_error);
     return FALSE;
   }
@@ -263,11 +266,14 @@ TEST_F(win32_console, output_that_is_not_taken_fails_saying_why_if_the_system_sa
     int error;
     unsigned long system_error;
     const char* reason;
+    bool console_fails_without_code = false;
   } cases[] = {
       {"a console gone", true, ERROR_INVALID_HANDLE, 0, 0, wine_words::invalid_handle},
       {"a console that takes nothing", true, 0, 0, 0, nullptr},
       {"a full disk", false, 0, ENOSPC, ERROR_DISK_FULL, wine_words::disk_full},
       {"a full disk, the library's words", false, 0, ENOSPC, 0, std::strerror(ENOSPC)},
+      // After the library's failure above, whose errno is not this one's.
+      {"a console that fails with no code", true, 0, 0, 0, nullptr, true},
       {"a file that takes nothing", false, 0, 0, 0, nullptr},
   };
   for (const auto& c : cases) {
@@ -275,6 +281,7 @@ TEST_F(win32_console, output_that_is_not_taken_fails_saying_why_if_the_system_sa
     s.consoles = c.consoles;
     s.refused = true;
     s.console_write_error = c.console_error;
+    s.console_fails_without_code = c.console_fails_without_code;
     s.write_errno = c.error;
     s.write_doserrno = c.system_error;
     // The codes of an earlier failure, which a write of nothing leaves.
