@@ -145,6 +145,9 @@ inline const cut_survey cut_surveys[] = {
      day_header(1) + person() + report("Ana", 50)},
     {"at a name on day 3", "Ana\nf\n50\n2\n" + quiet_day,
      questions({1, 1}) + day_header(3) + name_question + report("Ana", 50)},
+    {"at the another-person question, after an answer of 1",
+     "Ana\nf\n50\n1\nBea\nm\n60\n",
+     day_header(1) + person() + person() + report("Ana", 50)},
     {"after a failed another-person answer of 1",
      "Ana\nf\n50\n1\nBea\nm\n60\nx\n",
      day_header(1) + person() + person() + name_question +
