@@ -52,16 +52,16 @@ int main(int argc, char* argv[]) {
     console::print(out, "\nDIA #", day);
     ++day;
     do {
-      // Only the name and sex questions drop what is left of the line typed
-      // last: that is what lets "f 50 2" answer sex, weight and another
-      // person on one line.
+      // Only the name question drops what is left of the line typed last
+      // (the sex question comes after the name, whose line is read whole):
+      // that is what lets "f 50 2" answer sex, weight and another person
+      // on one line.
       console::print(out, "\n\nIngrese su nombre:");
       console::discard_unread(in);
       last_read = console::read_line(in, name);
       if (last_read == answer::end_of_input) break;
 
       console::print(out, "\n\nIngrese su sexo(m/f):");
-      console::discard_unread(in);
       last_read = console::read_word(in, sex);
       if (last_read == answer::end_of_input) break;
 
