@@ -202,7 +202,7 @@ void wait_for_key() {
   sigprocmask(SIG_BLOCK, &handled, &before_blocking);
   // Flushing again drops the rest of a key that sends several bytes.
   if (changed) (void)change_terminal(saved_settings);
-  for (std::size_t i = 0; i < ending_signals.size(); ++i)
+  for (std::size_t i = 0; i < ending_signals.size(); ++i)  // put back
     sigaction(ending_signals[i], &before_ending[i], nullptr);
   sigaction(SIGTSTP, &before_stopping, nullptr);
   sigprocmask(SIG_SETMASK, &before_blocking, nullptr);
