@@ -878,11 +878,14 @@ class Worker:
             if failed:
                 return ("killed", failed)
             run_already[program.name] = set(cases)
-        # Then every test of the build.
+        # Then every test of the build, the program whose cases take least
+        # time first: a line that no test is seen to run (a constant, which
+        # makes no code of its own) is most often a unit test's to find.
         failed = self.build(platform, ["all"])
         if failed:
             return failed
-        for program in self.programs[platform.name]:
+        for program in sorted(self.programs[platform.name], key=lambda p: sum(
+                seconds.get((p.name, c), 1) for c in p.cases)):
             cases = [c for c in program.cases if c not in run_already.get(program.name, ())]
             failed = self.run_likely_killers_first(program, cases, seconds)
             if failed:
@@ -970,16 +973,22 @@ def main():
     workers = [Worker(PROJECT, n + 1, platforms) for n in range(jobs)]
     try:
         t = time.time()
-        for w in workers:
-            w.ready(PROJECT)
+        # All at once: a copy's tests, run once unmutated, leave a core idle.
+        with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+            for done in [pool.submit(w.ready, PROJECT) for w in workers]:
+                done.result()
         say(f"# {jobs} copies built, their tests listed ({time.time() - t:.0f} s)")
         # Which tests run each line takes minutes to find: for a few
         # mutants, every test of each takes less.
         t = time.time()
         covered = {p.name: ({}, {}) for p in platforms}
         if len(to_run) >= FEW_MUTANTS:
-            for p in platforms:
-                covered[p.name] = coverage_map(workers[0].copy, p, set(files))
+            # Each platform's in a build of its own, both at once: each runs
+            # one test at a time, and would leave the other core idle.
+            with concurrent.futures.ThreadPoolExecutor(len(platforms)) as pool:
+                found = {p.name: pool.submit(coverage_map, workers[0].copy, p, set(files))
+                         for p in platforms}
+                covered = {name: f.result() for name, f in found.items()}
             say(f"# the lines each test runs, found ({time.time() - t:.0f} s)")
 
         counts = {"killed": 0, "stillborn": 0, "survived": 0}
