@@ -24,9 +24,10 @@ Each mutant runs first the tests that run its line, found once for the
 unmodified code from the coverage of each test alone (gcov): the test
 program whose cases of the line took least time first, and within it the
 cases that have killed most mutants first, those of SLOW_CASE seconds or
-more last. A mutant that every one of those lets pass, or whose line no test runs,
-then goes through every test of its build (`ctest`); so does each mutant
-where fewer than FEW_MUTANTS are to run. Verdicts:
+more last. A mutant that every one of those lets pass, or whose line no
+test runs, then goes through every test of its build, again the quickest
+program first, and ctest's other tests; so does each mutant where fewer
+than FEW_MUTANTS are to run. Verdicts:
 
   killed     a test failed, crashed or passed its deadline
   stillborn  the mutant did not build (the presets build at -Werror)
