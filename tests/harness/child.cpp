@@ -813,10 +813,16 @@ bool conversation::waiting_on_a_stream() const {
 
 bool conversation::wait_until_waiting_on_a_stream(long after,
                                       std::chrono::milliseconds patience) {
-  return child_->pump(clock::now() + patience,
-                      [&] {
-                        return waiting_on_a_stream() && times_asleep() > after;
-                      });
+  // The count first, and again after the look at the call: a program
+  // counts nothing while asleep, so one seen asleep on a stream with the
+  // count past `after`, and the same after, went to that sleep after
+  // `after`. Looked at the other way round, the sleep seen could be the
+  // one from before, and the count one that a signal's handler added
+  // since, in the midst of its work.
+  return child_->pump(clock::now() + patience, [&] {
+    const long asleep = times_asleep();
+    return asleep > after && waiting_on_a_stream() && times_asleep() == asleep;
+  });
 }
 
 bool conversation::waiting_for_room() const {
