@@ -272,19 +272,27 @@ TEST_F(win32_console, output_that_is_not_taken_fails_saying_why_if_the_system_sa
       {"a console that takes nothing", true, 0, 0, 0, nullptr},
       {"a full disk", false, 0, ENOSPC, ERROR_DISK_FULL, wine_words::disk_full},
       {"a full disk, the library's words", false, 0, ENOSPC, 0, std::strerror(ENOSPC)},
-      // After the library's failure above, whose errno is not this one's.
       {"a console that fails with no code", true, 0, 0, 0, nullptr, true},
       {"a file that takes nothing", false, 0, 0, 0, nullptr},
   };
   for (const auto& c : cases) {
     streams& s = start();
-    s.consoles = c.consoles;
+    // First a write to a file that is refused, with codes of the system's
+    // and the library's that are none of the case's: the reason of this
+    // earlier failure is not the case's own.
     s.refused = true;
+    s.write_errno = EACCES;
+    s.write_doserrno = ERROR_ACCESS_DENIED;
+    console::begin("prueba");
+    ASSERT_FALSE(console::platform::write_output("Hola\n", 5)) << c.what;
+
+    s.consoles = c.consoles;
     s.console_write_error = c.console_error;
     s.console_fails_without_code = c.console_fails_without_code;
     s.write_errno = c.error;
     s.write_doserrno = c.system_error;
-    // The codes of an earlier failure, which a write of nothing leaves.
+    // The codes that the earlier failure left, which a write of nothing
+    // leaves as they are.
     SetLastError(ERROR_ACCESS_DENIED);
     errno = EACCES;
     _doserrno = ERROR_ACCESS_DENIED;
