@@ -183,16 +183,16 @@ struct spawn_setup {
   spawn_setup(const spawn_setup&) = delete;
   spawn_setup& operator=(const spawn_setup&) = delete;
 
-  // Starts the program with signals as a shell leaves them: default
-  // actions (but SIGPIPE, when `sigpipe_ignored`, and those `ignored`, which
-  // keep this process's action), nothing blocked.
+  // Starts the program with signals as a shell at a terminal leaves them:
+  // every one at its default action (but SIGPIPE, when `sigpipe_ignored`,
+  // and those `ignored`, which keep this process's action), nothing
+  // blocked; whatever this process was started with, such as the SIGHUP
+  // that nohup ignores.
   pid_t start(spawn_strings& strings, bool sigpipe_ignored = false,
               short flags = 0, const std::vector<int>& ignored = {}) {
     sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal_number : {SIGINT, SIGQUIT, SIGTSTP, SIGTTOU, SIGTTIN})
-      sigaddset(&defaults, signal_number);
-    if (!sigpipe_ignored) sigaddset(&defaults, SIGPIPE);
+    sigfillset(&defaults);
+    if (sigpipe_ignored) sigdelset(&defaults, SIGPIPE);
     for (const int signal_number : ignored) sigdelset(&defaults, signal_number);
     sigset_t none;
     sigemptyset(&none);
