@@ -262,9 +262,13 @@ TEST(command_line, an_answer_that_cannot_be_written_fails) {
   }
 }
 
-// The tests' own Spanish locales, es_ES.UTF-8 and es_ES.ISO-8859-1, which
-// the build makes with localedef: the folder to name in LOCPATH.
+// The tests' own Spanish locales, es_ES.UTF-8, es_ES.ISO-8859-1 and
+// es_ES.CP1252, which the build makes with localedef: the folder to name in
+// LOCPATH; and the setting that names them to the programs, as made for
+// their C library.
 const std::string spanish_locales = testing_support::built_file(SPANISH_LOCALES);
+const std::string programs_locpath =
+    testing_support::locpath_for_programs(spanish_locales);
 
 // The C library's reason for the failure `error` (an errno value) in the
 // tests' Spanish locale `name`: the words of this system's translation, in
@@ -302,7 +306,7 @@ TEST(lightest_woman, cuts_a_long_name_as_the_locale_reads_it) {
       {{"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"}, std::string(126, 'a'),
        "Uso: lightest_woman [OPCI\xC3\x93N]\n"},
       {{"LC_ALL=C"}, std::string(126, 'a') + "\xC3", "Uso: lightest_woman [OPCION]\n"},
-      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"},
+      {{programs_locpath, "LC_ALL=es_ES.ISO-8859-1"},
        std::string(126, 'a') + "\xC3", "Uso: lightest_woman [OPCI\xD3N]\n"},
   };
   for (const auto& c : cases) {
@@ -438,8 +442,8 @@ TEST(messages, in_the_locale_character_set) {
       {{"LC_ALL", "LC_CTYPE", "LANG=xx_XX"}, form::ascii},
       {{"LC_ALL=xx_XX.UTF-7"}, form::ascii},
       {{"LC_ALL=xx_XX.utf7"}, form::ascii},
-      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1},
-      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.CP1252"}, form::latin1},
+      {{programs_locpath, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1},
+      {{programs_locpath, "LC_ALL=es_ES.CP1252"}, form::latin1},
   };
   for (const auto& locale : locales) {
     for (const auto& m : messages) {
@@ -495,8 +499,8 @@ TEST(messages, give_the_system_reason) {
   } locales[] = {
       {{"LC_ALL=C.UTF-8"}, form::utf8, nullptr},
       {{"LC_ALL=C"}, form::ascii, nullptr},
-      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.UTF-8"}, form::utf8, "es_ES.UTF-8"},
-      {{"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1,
+      {{programs_locpath, "LC_ALL=es_ES.UTF-8"}, form::utf8, "es_ES.UTF-8"},
+      {{programs_locpath, "LC_ALL=es_ES.ISO-8859-1"}, form::latin1,
        "es_ES.ISO-8859-1"},
   };
   for (const auto& locale : locales) {
@@ -617,7 +621,7 @@ TEST(random_diagonal, writes_its_bytes_to_a_pipe_in_any_locale) {
       {"LC_ALL", "LC_CTYPE", "LANG=C.UTF-8"},
       {"LC_ALL=C"},
       {"LC_ALL", "LANG", "LC_CTYPE=C.UTF-8"},
-      {"LOCPATH=" + spanish_locales, "LC_ALL=es_ES.ISO-8859-1"},
+      {programs_locpath, "LC_ALL=es_ES.ISO-8859-1"},
       {"LC_ALL=xx_XX.UTF-8"},  // a locale this system lacks
   };
   for (const environment_changes& locale : locales) {

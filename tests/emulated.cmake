@@ -22,10 +22,18 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-multiarch
 # ours).
 add_fortify_test()
 
+# The tests' Spanish locales for the programs, in their processor's byte
+# order, which their C library reads (s390x's is big-endian); the tests'
+# own process reads those of its build, in this machine's.
+include(spanish_locales.cmake)
+set(programs_locales "${CMAKE_CURRENT_BINARY_DIR}/locales")
+add_spanish_locales(programs_locales "${programs_locales}" ${CMAKE_CXX_BYTE_ORDER})
+
 include(host_dialogues.cmake)
 add_host_dialogue_tests(emulated.dialogues linux
   "SYSTEM_FAULTS=$<TARGET_FILE:system_faults>"
-  "LATIN1_CONVERTER=/usr/lib/${multiarch}/gconv/ISO8859-1.so")
+  "LATIN1_CONVERTER=/usr/lib/${multiarch}/gconv/ISO8859-1.so"
+  "DIALOGUE_LOCALES=${programs_locales}")
 
 # On arm64, what the programs are made of carries branch protection (BTI
 # and PAC), as Debian's own programs do; the programs too, where the C

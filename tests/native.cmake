@@ -39,23 +39,11 @@ else()
     ${PROJECT_SOURCE_DIR}/random_diagonal)
   add_dependencies(dialogue_test lightest_woman random_diagonal)
 
-  # The Spanish locales that the dialogue tests name (LOCPATH), made by the
-  # build with the C library's localedef, so that every test finds them
-  # ready: es_ES in UTF-8, ISO-8859-1 and CP1252. localedef may warn, and say so
-  # in its status, yet make the locale: what counts is that it is there.
+  # The Spanish locales that the dialogue tests name (LOCPATH), for
+  # themselves and for the programs, in this machine's byte order.
+  include(${CMAKE_CURRENT_SOURCE_DIR}/spanish_locales.cmake)
   set(spanish_locales "${CMAKE_CURRENT_BINARY_DIR}/locales")
-  set(made_locales "")
-  foreach(charset UTF-8 ISO-8859-1 CP1252)
-    set(locale "${spanish_locales}/es_ES.${charset}")
-    add_custom_command(OUTPUT "${locale}/LC_CTYPE"
-      # localedef makes the locale's folder, not the one it is in; Ninja
-      # makes that one for the output, make does not.
-      COMMAND "${CMAKE_COMMAND}" -E make_directory "${spanish_locales}"
-      COMMAND sh -c "localedef -i es_ES -f ${charset} '${locale}' || test -r '${locale}/LC_CTYPE'"
-      COMMENT "Making the locale es_ES.${charset} for the tests" VERBATIM)
-    list(APPEND made_locales "${locale}/LC_CTYPE")
-  endforeach()
-  add_custom_target(spanish_locales DEPENDS ${made_locales})
+  add_spanish_locales(spanish_locales "${spanish_locales}")
   add_dependencies(dialogue_test spanish_locales)
 
   # Every file that the dialogue tests run or read besides themselves,

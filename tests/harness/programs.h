@@ -13,6 +13,9 @@
 //   DIALOGUE_PLATFORM   "windows" when they are Windows programs
 //   DIALOGUE_SANITIZED  set when they are built with the sanitizers
 //   SYSTEM_FAULTS       system_faults.cpp built for their processor
+//   DIALOGUE_LOCALES    the tests' Spanish locales made for their C library,
+//                       in their processor's byte order; unset where they
+//                       read the tests' own
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,6 +64,13 @@ inline const command random_diagonal =
 // random_diagonal as this build made it, whatever is under test.
 inline const command random_diagonal_built_here = {
     built_file(RANDOM_DIAGONAL_PATH)};
+
+// The setting of LOCPATH that gives the programs under test the tests'
+// Spanish locales, whose folder for this machine's C library is `own`.
+inline std::string locpath_for_programs(const std::string& own) {
+  const char* made_for_them = std::getenv("DIALOGUE_LOCALES");
+  return "LOCPATH=" + (made_for_them == nullptr ? own : std::string(made_for_them));
+}
 
 // Whether the programs under test are others than this build's.
 inline bool testing_programs_from_elsewhere() {
