@@ -7,6 +7,9 @@
 # Or runs only the workflows named, without the analysis (for the `default`
 # one, `setup.sh --native` is enough):
 #   cmake -DPRESETS="default;sanitize" -P cmake/check.cmake
+# Or those of a job of their own, outside the test command, which
+# CMakePresets.json names in a workflow's vendor field ("job"):
+#   cmake -DJOB=other-processors -P cmake/check.cmake
 # Or only the static analysis, once the `sanitize` and `windows-x86`
 # presets are configured (it takes their compile commands):
 #   cmake -DANALYSIS_ONLY=ON -P cmake/check.cmake
@@ -69,24 +72,35 @@ function(seconds_since since into)
   set(${into} ${seconds} PARENT_SCOPE)
 endfunction()
 
-# The workflows, as CMakePresets.json lists them, but for those that its
-# vendor field keeps out of the test command (fuzzing for a fixed time); or
-# those named.
+# The workflows, as CMakePresets.json lists them, of the job JOB, or of
+# the test command: those that its vendor field gives no job of their own;
+# or those named.
 file(READ "${source_dir}/CMakePresets.json" preset_file)
 string(JSON count LENGTH "${preset_file}" workflowPresets)
 math(EXPR last "${count} - 1")
 set(presets "")
+if(NOT DEFINED JOB)
+  set(JOB "")
+endif()
 foreach(index RANGE ${last})
   string(JSON name GET "${preset_file}" workflowPresets ${index} name)
   set(workflow_${name} ${index})
-  string(JSON in_test_command ERROR_VARIABLE not_said GET "${preset_file}"
-    workflowPresets ${index} vendor spanish-console-dialogues test-command)
-  if(NOT ANALYSIS_ONLY AND NOT DEFINED PRESETS AND (not_said OR in_test_command))
+  string(JSON job ERROR_VARIABLE no_job GET "${preset_file}"
+    workflowPresets ${index} vendor spanish-console-dialogues job)
+  if(no_job)
+    set(job "")
+  endif()
+  if(NOT ANALYSIS_ONLY AND job STREQUAL JOB)
     list(APPEND presets ${name})
   endif()
 endforeach()
 if(DEFINED PRESETS)
   set(presets ${PRESETS})
+elseif(NOT JOB STREQUAL "")
+  if(presets STREQUAL "")
+    message(FATAL_ERROR "CMakePresets.json has no workflow of the job ${JOB}")
+  endif()
+  set(PRESETS ${presets})  # those alone, without the analysis
 endif()
 
 # Each workflow's steps in turn, as `cmake --workflow` takes them, each
