@@ -369,6 +369,14 @@ EOF
   say "$release: reprotest built it twice to the same .deb files in $((SECONDS - started)) s"
 }
 
+# The architectures of release $1's archive, as its Release file names
+# them, which apt read into the clean system $2 (a tar file) that keeps its
+# lists: Debian 12's has no riscv64, for one.
+archive_architectures() {
+  tar --extract --to-stdout --wildcards --file "$2" \
+    "./var/lib/apt/lists/*_dists_$1_*Release" | sed -n 's/^Architectures: //p'
+}
+
 for tool in sbuild mmdebstrap git-deborig dch blhc hardening-check; do
   command -v "$tool" >/dev/null || fail "$tool is missing: bash cmake/setup.sh"
 done
@@ -410,7 +418,12 @@ for release in "${releases[@]}"; do
   say "clean $release systems made in $((SECONDS - started)) s"
   check_exemptions_hold "$release" "$system"
 
+  in_archive=" $(archive_architectures "$release" "$tested" | tr '\n' ' ') "
   for architecture in "${architectures[@]}"; do
+    if [[ $in_archive != *" $architecture "* ]]; then
+      say "$release $architecture: not built, since $release's archive has no $architecture"
+      continue
+    fi
     if [[ $architecture == "$machine" ]]; then
       tests=(--run-autopkgtest --autopkgtest-root-arg=
         "--autopkgtest-opts=-- unshare --release $release --arch $machine --tarball $tested")
