@@ -528,6 +528,7 @@ class TestProgram:
         self.name, self.argv, self.exclude = name, argv, exclude
         self.cases = []
         self.kills = {}  # case: how many mutants it killed (among its worker's)
+        self.last_output = ""  # what its last run of cases said
 
     def list_cases(self, cwd):
         status, out = run(self.argv + ["--gtest_list_tests"]
@@ -550,6 +551,7 @@ class TestProgram:
         cmd = self.argv + ["--gtest_fail_fast", "--gtest_brief=1",
                            "--gtest_filter=" + ":".join(cases)]
         status, out = run(cmd, cwd, cap)
+        self.last_output = out
         if status == 0:
             return None
         if status is None:
@@ -763,7 +765,8 @@ class Worker:
                 program.list_cases(self.copy)
                 failed = program.run_cases(self.copy, program.cases, 1200)
                 if failed:
-                    raise RuntimeError(f"{p.build}, unmutated: {failed}")
+                    raise RuntimeError(f"{p.build}, unmutated: {failed}, saying:\n"
+                                       f"{program.last_output[-4000:]}")
             # The production files that the dialogue tests compile
             # themselves, in their shared build, as its compiler found them.
             with open(os.path.join(self.copy, p.build, "CMakeCache.txt")) as f:
