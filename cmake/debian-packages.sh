@@ -369,12 +369,19 @@ EOF
   say "$release: reprotest built it twice to the same .deb files in $((SECONDS - started)) s"
 }
 
-# The architectures of release $1's archive, as its Release file names
-# them, which apt read into the clean system $2 (a tar file) that keeps its
-# lists: Debian 12's has no riscv64, for one.
+# The architectures that every suite of release $1 has (the release, its
+# updates, its security updates), as their Release files name them, which
+# apt read into the clean system $2 (a tar file) that keeps its lists. A
+# build for an architecture that one suite lacks cannot be set up: that
+# suite's newer C library for the machine's architecture has no match for
+# the other, which Multi-Arch: same requires. Debian 12's archive has no
+# riscv64, and its security updates (its long-term support) no armel or
+# s390x.
 archive_architectures() {
   tar --extract --to-stdout --wildcards --file "$2" \
-    "./var/lib/apt/lists/*_dists_$1_*Release" | sed -n 's/^Architectures: //p'
+    "./var/lib/apt/lists/*_dists_$1*Release" |
+    awk '$1 == "Architectures:" { suites++; for (i = 2; i <= NF; i++) count[$i]++ }
+      END { for (architecture in count) if (count[architecture] == suites) print architecture }'
 }
 
 for tool in sbuild mmdebstrap git-deborig dch blhc hardening-check; do
@@ -421,7 +428,7 @@ for release in "${releases[@]}"; do
   in_archive=" $(archive_architectures "$release" "$tested" | tr '\n' ' ') "
   for architecture in "${architectures[@]}"; do
     if [[ $in_archive != *" $architecture "* ]]; then
-      say "$release $architecture: not built, since $release's archive has no $architecture"
+      say "$release $architecture: not built, since a suite of $release has no $architecture"
       continue
     fi
     if [[ $architecture == "$machine" ]]; then
