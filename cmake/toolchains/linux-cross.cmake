@@ -1,4 +1,4 @@
-# What the three Linux toolchains share: Linux programs built with Debian's
+# What the Linux toolchains share: Linux programs built with Debian's
 # cross compiler for `linux_triplet` (package g++-<triplet>), against its
 # sysroot, /usr/<triplet>. On a machine of another architecture their
 # programs, the tests' among them, run under qemu's user-mode emulation
