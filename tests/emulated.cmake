@@ -27,7 +27,7 @@ add_fortify_test()
 # own process reads those of its build, in this machine's.
 include(spanish_locales.cmake)
 set(programs_locales "${CMAKE_CURRENT_BINARY_DIR}/locales")
-add_spanish_locales(programs_locales "${programs_locales}" ${CMAKE_CXX_BYTE_ORDER})
+add_spanish_locales(programs_locales "${programs_locales}" "${CMAKE_CXX_BYTE_ORDER}")
 
 include(host_dialogues.cmake)
 add_host_dialogue_tests(emulated.dialogues linux

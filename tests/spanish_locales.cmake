@@ -3,18 +3,21 @@
 # localedef, so that every test finds them ready.
 
 # Makes them in `folder` by the target `target`: in this machine's byte
-# order, or in the order ARGN names (BIG_ENDIAN or LITTLE_ENDIAN, as
-# CMAKE_CXX_BYTE_ORDER says it) for a C library of another processor, which
-# reads only locales of its own order. localedef may warn, and say so in its
-# status, yet make the locale: what counts is that it is there.
+# order, or in the order that a third argument names (BIG_ENDIAN or
+# LITTLE_ENDIAN, as CMAKE_CXX_BYTE_ORDER says it) for the C library of
+# another processor, which reads only locales of its own order. localedef
+# may warn, and say so in its status, yet make the locale: what counts is
+# that it is there.
 function(add_spanish_locales target folder)
   set(order "")
-  if(ARGN STREQUAL "BIG_ENDIAN")
-    set(order --big-endian)
-  elseif(ARGN STREQUAL "LITTLE_ENDIAN")
-    set(order --little-endian)
-  elseif(NOT ARGN STREQUAL "")
-    message(FATAL_ERROR "add_spanish_locales: no byte order '${ARGN}'")
+  if(ARGC GREATER 2)
+    if(ARGV2 STREQUAL "BIG_ENDIAN")
+      set(order --big-endian)
+    elseif(ARGV2 STREQUAL "LITTLE_ENDIAN")
+      set(order --little-endian)
+    else()
+      message(FATAL_ERROR "The Spanish locales: the compiler's byte order is not known ('${ARGV2}')")
+    endif()
   endif()
   set(made "")
   foreach(charset UTF-8 ISO-8859-1 CP1252)
