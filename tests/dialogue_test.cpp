@@ -559,12 +559,16 @@ std::string values_drawn_from(std::time_t seed, int size) {
 // `under_test` says) for `size` values; true when what it drew is what this build's generator
 // draws from a second that the run spans: the program seeds itself with
 // the time once it has its size. The second before the run counts too, as
-// wine's clock may lag ours by some milliseconds.
+// wine's clock may lag ours by some milliseconds. The run's end is read
+// from the fine clock: time() gives the second as of the clock's last
+// tick, some milliseconds behind, and a program that reads the fine clock
+// (under wine, as wine's own time() does) may already be in the next.
 ::testing::AssertionResult draws_from_the_time_of_its_run(
     const command& program, int size, bool under_test = true) {
   const std::time_t before = std::time(nullptr);
   const auto result = run(program, std::to_string(size) + "\n");
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after =
+      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   if (result.status != 0)
     return ::testing::AssertionFailure() << "status " << result.status;
   for (std::time_t seed = before - 1; seed <= after; ++seed) {
