@@ -295,7 +295,11 @@ TEST(terminal, a_pause_that_the_terminal_fails_leaves_it_as_it_was) {
         lightest_woman, true,
         {.environment = preloading_system_fault(each.fault),
          .job_control = true,
-         .streams = {.out = each.output_on_terminal}});
+         // Where standard output is elsewhere, standard error goes with
+         // it: the terminal's echo of an answer would otherwise be read
+         // before or after the next question, in no fixed order.
+         .streams = {.out = each.output_on_terminal,
+                     .err = each.output_on_terminal}});
     const unsigned long before = program.terminal_flags();
     answer_a_survey(program);
     if (each.stops) {
